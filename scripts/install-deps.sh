@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs to build, run and test.
+# Safe to run again: apt-get skips what is already there. Needs root (or sudo).
+set -euo pipefail
+
+packages=(
+    # toolchain
+    g++ cmake ninja-build make pkg-config git clang-format
+    # libraries
+    qt6-base-dev qt6-image-formats-plugins libgl-dev
+    libcurl4-openssl-dev libmsgpack-cxx-dev rapidjson-dev libtinyxml-dev zlib1g-dev
+    libssl-dev libxcb-keysyms1-dev libx11-dev libgif-dev libcpp-httplib-dev
+    # fonts: Chinese text must never fall back to boxes
+    fonts-wqy-microhei
+    # tests, benchmarks and fuzzers
+    libbenchmark-dev clang libclang-rt-14-dev
+    # end-to-end tests: real windows under a virtual X server
+    xvfb xauth xdotool imagemagick x11-utils xcompmgr trayer
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}" >/dev/null
