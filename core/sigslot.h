@@ -93,7 +93,8 @@ public:
         return n;
     }
 
-    void emit(Args... args) const {
+    // Named fire() rather than emit(): Qt defines emit as an empty macro.
+    void fire(Args... args) const {
         std::vector<std::shared_ptr<ConnectionBase>> copy;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -101,7 +102,7 @@ public:
         }
         for (const auto& c : copy) c->call(args...);
     }
-    void operator()(Args... args) const { emit(args...); }
+    void operator()(Args... args) const { fire(args...); }
 
 private:
     struct ConnectionBase {
