@@ -2,17 +2,16 @@
 
 #include "core/paths.h"
 
-#include <execinfo.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,7 +98,7 @@ void InstallCrashCapture() {
     ::backtrace(warm, 2);
 
     // A stack of its own, so a stack overflow can still be reported.
-    stack_t ss {};
+    stack_t ss{};
     ss.ss_sp = g_altStack;
     ss.ss_size = sizeof g_altStack;
     ::sigaltstack(&ss, nullptr);

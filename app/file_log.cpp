@@ -1,11 +1,10 @@
 #include "app/file_log.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdarg>
-#include <cstdio>
 
 FileLog::~FileLog() {
     if (m_fd >= 0) ::close(m_fd);

@@ -1,11 +1,10 @@
 #include "core/deploy_config.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -34,7 +33,9 @@ std::string programFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool fileExists(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
+bool fileExists(const std::string& path) {
+    return !path.empty() && access(path.c_str(), R_OK) == 0;
+}
 
 }  // namespace
 
@@ -46,10 +47,10 @@ DeployConfig DefaultDeployConfig() {
     c.download_page = local + "/download";
     // Development values, known to the simulator; a real deployment supplies its own file.
     c.http_credentials = "qxdev:qxdev-pass";
-    c.device_token = "QXDEVTOKEN-0123456789abcdefghi";  // 30 characters
+    c.device_token = "QXDEVTOKEN-0123456789abcdefghi";     // 30 characters
     c.handoff_base = "QXDEV-handoff-base-0123456789abcd";  // 33 characters
-    c.report_key = "qxdevrkey1";                          // 10 characters
-    c.legacy_key = "qxdevlkey2";                          // 10 characters
+    c.report_key = "qxdevrkey1";                           // 10 characters
+    c.legacy_key = "qxdevlkey2";                           // 10 characters
     return c;
 }
 
@@ -90,7 +91,8 @@ DeployConfig LoadDeployConfig(const std::string& path, bool* ok) {
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t[0] == '[') {
             const auto close = t.find(']');
-            inDeploy = close != std::string::npos && sameNoCase(trim(t.substr(1, close - 1)), "deploy");
+            inDeploy =
+                close != std::string::npos && sameNoCase(trim(t.substr(1, close - 1)), "deploy");
             continue;
         }
         const auto eq = t.find('=');
@@ -101,9 +103,9 @@ DeployConfig LoadDeployConfig(const std::string& path, bool* ok) {
         }
     }
     // Base URLs are joined with paths that begin with "/".
-    for (std::string* host : {&c.version_list_host, &c.client_config_host, &c.user_page_host,
-                              &c.server_lookup_host, &c.user_log_host, &c.stats_host,
-                              &c.legacy_query_host}) {
+    for (std::string* host :
+         {&c.version_list_host, &c.client_config_host, &c.user_page_host, &c.server_lookup_host,
+          &c.user_log_host, &c.stats_host, &c.legacy_query_host}) {
         while (!host->empty() && host->back() == '/') host->pop_back();
     }
     return c;
@@ -114,7 +116,8 @@ const DeployConfig& Deploy() {
         if (const char* env = std::getenv("QXASSISTANT_DEPLOY"); env && *env) {
             bool ok = false;
             DeployConfig c = LoadDeployConfig(env, &ok);
-            if (!ok) std::fprintf(stderr, "deployment file %s cannot be read; using defaults\n", env);
+            if (!ok)
+                std::fprintf(stderr, "deployment file %s cannot be read; using defaults\n", env);
             return c;
         }
         const std::string local = programFolder() + "deploy.ini";

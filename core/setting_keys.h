@@ -40,10 +40,10 @@ enum class Setting {
 };
 
 enum class SettingRule {
-    Number,     // lenient integer; the default when the text is empty
-    Flag,       // on only when the text reads exactly 1; the default when empty
-    OnWhenZero, // the interaction kinds: on when the text reads 0 (or is empty)
-    Opacity,    // "bk_trans": the value when it reads above 0, else the reader's own default
+    Number,      // lenient integer; the default when the text is empty
+    Flag,        // on only when the text reads exactly 1; the default when empty
+    OnWhenZero,  // the interaction kinds: on when the text reads 0 (or is empty)
+    Opacity,     // "bk_trans": the value when it reads above 0, else the reader's own default
 };
 
 struct SettingKey {

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace sigslot {
@@ -76,9 +76,10 @@ public:
     // Removes every connection of the receiver.
     void disconnect(const has_slots* receiver) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
-                                           [&](const auto& c) { return c->receiver() == receiver; }),
-                            m_connections.end());
+        m_connections.erase(
+            std::remove_if(m_connections.begin(), m_connections.end(),
+                           [&](const auto& c) { return c->receiver() == receiver; }),
+            m_connections.end());
     }
 
     void disconnect_all() {

@@ -27,9 +27,12 @@ bool Base32Decode(const std::string& text, std::string* bytes) {
     for (char ch : text) {
         if (ch == '=') break;
         int v;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= '2' && ch <= '7') v = ch - '2' + 26;
-        else return false;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= '2' && ch <= '7')
+            v = ch - '2' + 26;
+        else
+            return false;
         buffer = (buffer << 5) | static_cast<unsigned>(v);
         bits += 5;
         if (bits >= 8) {
