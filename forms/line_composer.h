@@ -1,0 +1,76 @@
+#pragma once
+// Turns one chat message, viewer entry or gift into the pieces of its overlay line (pictures,
+// coloured runs, emoticons), after the display filters. Plain data in and out: the renderer only
+// inserts the pieces, so what a line shows is decided and tested here.
+
+#include "forms/display_filters.h"
+
+#include <QString>
+#include <QVector>
+
+#include <optional>
+#include <string>
+
+struct LinePiece {
+    enum Kind { Text, Image, IconWithTip, Badge, Emotion };
+    enum Colour { Name, Body, Accent };  // #539dd2, the skin's text colour, #ff8c00
+
+    Kind kind = Text;
+    QString text;  // Text: the run; IconWithTip: the tip's source; Badge: the badge name
+    QString path;  // Image, IconWithTip, Emotion: the picture's resource
+    Colour colour = Body;
+    int level = 0;  // Badge
+
+    bool operator==(const LinePiece& o) const {
+        return kind == o.kind && text == o.text && path == o.path && colour == o.colour &&
+               level == o.level;
+    }
+};
+
+struct ComposedLine {
+    QVector<LinePiece> pieces;
+    QString plainText;    // chat: the message's text runs in full, for the interaction counter
+    QString cleanedText;  // chat: the message without picture references, emoticons kept
+};
+
+// One message of a public-chat packet; a field the packet lacks for this message stays empty.
+struct ChatMessageData {
+    std::string content;
+    std::string nickname;
+    std::string timeText;
+    int wealthLevel = 0;
+    int nobleLevel = 0;
+    int guardLevel = 0;
+    int badgeLevel = 0;
+    std::string badgeName;
+    int clientType = 0;
+    int horseId = 0;
+    int horseVariant = 0;
+    int vipChatType = 0;
+};
+
+struct EntryData {
+    std::string name;
+    std::string motive;
+    int wealthLevel = 0;
+    int nobleLevel = 0;
+    int guardLevel = 0;
+    int clientType = 0;
+};
+
+struct GiftLineData {
+    std::string fromNick;
+    std::string giftName;  // the catalogue's name, empty for an unknown sale id
+    long long saleId = 0;  // the catalogue record's sale id, for the cached icon
+    int num = 0;
+};
+
+inline constexpr int kNameChars = 7;
+inline constexpr int kTextRunChars = 30;
+
+// Nothing when the message is empty once its picture references are gone, or filtered out.
+std::optional<ComposedLine> ComposeChatLine(const ChatMessageData& m, const std::string& vipLabel,
+                                            const DisplayFilters& f);
+std::optional<ComposedLine> ComposeEntryLine(const EntryData& e, const DisplayFilters& f);
+// The gift filters are DecideGift's; this only lays out a gift that is shown.
+ComposedLine ComposeGiftLine(const GiftLineData& g);

@@ -1,0 +1,59 @@
+// The edge hit test and where the companion windows go.
+#include "forms/edge_hit_test.h"
+#include "forms/placement.h"
+
+#include <QTest>
+
+using H = EdgeHit;
+
+class TestWindowGeometry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void edgeHitTest() {
+        struct Case {
+            int x, y;
+            EdgeHit hit;
+        };
+        // A 280×480 window with the 3-px band; both ends of the band count.
+        const Case cases[] = {
+            {0, 0, H::TopLeft},         {3, 3, H::TopLeft},      {4, 3, H::Top},
+            {140, 0, H::Top},           {280, 0, H::TopRight},   {277, 2, H::TopRight},
+            {0, 240, H::Left},          {280, 240, H::Right},    {276, 240, H::Client},
+            {0, 480, H::BottomLeft},    {2, 477, H::BottomLeft}, {140, 480, H::Bottom},
+            {280, 480, H::BottomRight}, {140, 240, H::Client},   {4, 4, H::Client},
+        };
+        for (const Case& c : cases) {
+            QCOMPARE(EdgeHitTest(c.x, c.y, 280, 480, 3, true), c.hit);
+            QCOMPARE(EdgeHitTest(c.x, c.y, 280, 480, 3, false), H::Client);
+        }
+        QCOMPARE(EdgesOf(H::BottomRight), Qt::BottomEdge | Qt::RightEdge);
+        QCOMPARE(EdgesOf(H::Client), Qt::Edges());
+        QCOMPARE(CursorFor(H::TopRight), Qt::SizeBDiagCursor);
+    }
+
+    void interactionWindowBesideTheOverlay() {
+        const QList<QRect> one = {QRect(0, 0, 1920, 1080)};
+        // Room on the right.
+        QCOMPARE(BesideOverlayPosition(QRect(100, 50, 280, 480), 280, one), QPoint(390, 50));
+        // Near the right edge: on the left instead.
+        QCOMPARE(BesideOverlayPosition(QRect(1500, 50, 280, 480), 280, one), QPoint(1210, 50));
+        // The probe point off every screen: stays where it is.
+        QVERIFY(!BesideOverlayPosition(QRect(1700, 50, 280, 480), 280, one));
+        // Two screens side by side: the far edge on the second screen does not count.
+        const QList<QRect> two = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
+        QCOMPARE(BesideOverlayPosition(QRect(1500, 50, 280, 480), 280, two), QPoint(1210, 50));
+        QCOMPARE(BesideOverlayPosition(QRect(1700, 50, 280, 480), 280, two), QPoint(1990, 50));
+    }
+
+    void giftWindowUnderOrOverTheOverlay() {
+        const QList<QRect> screens = {QRect(0, 0, 1920, 1080)};
+        QCOMPARE(GiftWindowOffset(QRect(100, 100, 280, 480), 105, screens), QPoint(0, 385));
+        // Near the bottom of the screen: above the overlay instead.
+        QCOMPARE(GiftWindowOffset(QRect(100, 590, 280, 480), 105, screens), QPoint(0, -95));
+        QVERIFY(!GiftWindowOffset(QRect(3000, 100, 280, 480), 105, screens));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowGeometry)
+#include "tst_window_geometry.moc"
