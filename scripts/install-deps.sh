@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    g++ cmake ninja-build make pkg-config git clang-format
+    g++ cmake ninja-build make pkg-config git clang-format dpkg-dev file
     # libraries
     qt6-base-dev qt6-image-formats-plugins libgl-dev
     libcurl4-openssl-dev libmsgpack-cxx-dev rapidjson-dev libtinyxml-dev zlib1g-dev
