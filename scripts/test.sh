@@ -1,32 +1,61 @@
 #!/usr/bin/env bash
 # Builds and runs every test. Installs what is missing first.
 #   scripts/test.sh            plain build in build/, then ctest
-#   scripts/test.sh --asan     the same with AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
-#   scripts/test.sh --all      both, one after the other (what CI runs)
+#   scripts/test.sh --asan     AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --tsan     ThreadSanitizer build in build-tsan/ of the tests labelled "tsan"
+#   scripts/test.sh --fuzz     every fuzzer for 60 seconds (scripts/fuzz.sh)
+#   scripts/test.sh --all      all of the above, one after the other (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode="${1:-plain}"
+case "$mode" in
+    plain|--plain|--asan|--tsan|--fuzz|--all) ;;
+    *) echo "usage: $0 [--asan|--tsan|--fuzz|--all]" >&2; exit 2 ;;
+esac
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-run_suite() {
+configure() {
     local dir="$1"; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+}
+run_suite() {
+    local dir="$1"; shift
+    configure "$dir" "$@"
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-case "$mode" in
-    plain|--plain) run_suite build ;;
-    --asan) ;;
-    --all) run_suite build ;;
-    *) echo "usage: $0 [--asan|--all]" >&2; exit 2 ;;
-esac
-if [ "$mode" = "--asan" ] || [ "$mode" = "--all" ]; then
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    # The sanitizer pass needs no benchmarks or preview tools; tests only.
-    run_suite build-asan -DQX_SANITIZE=ON -DQX_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+if [ "$mode" = plain ] || [ "$mode" = --plain ] || [ "$mode" = --all ]; then
+    echo "== plain build and tests"
+    run_suite build
+fi
+
+if [ "$mode" = --asan ] || [ "$mode" = --all ]; then
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+    (
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+        export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        run_suite build-asan -DQX_SANITIZE=ON -DQX_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+    )
+fi
+
+if [ "$mode" = --tsan ] || [ "$mode" = --all ]; then
+    echo "== ThreadSanitizer (tests labelled tsan)"
+    (
+        export TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp"
+        configure build-tsan -DQX_TSAN=ON -DQX_BUILD_BENCHMARKS=OFF
+        mapfile -t targets < <(ctest --test-dir build-tsan -N -L tsan | sed -n 's/^ *Test *#[0-9]*: //p')
+        if [ ${#targets[@]} -gt 0 ]; then
+            cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+            ctest --test-dir build-tsan -L tsan --output-on-failure -j "$jobs" --timeout 600
+        fi
+    )
+fi
+
+if [ "$mode" = --fuzz ] || [ "$mode" = --all ]; then
+    echo "== fuzzers, 60 s each"
+    bash scripts/fuzz.sh 60
 fi
