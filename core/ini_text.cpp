@@ -8,10 +8,17 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
+// Each line keeps the line end it had ("\r\n", "\n", or none for an unterminated last line), so
+// a write reproduces every line it does not change byte for byte.
+struct Line {
+    QString text;
+    QString eol;
+};
+
 struct Lines {
     bool bom = false;
-    bool crlf = false;
-    QStringList lines;
+    QString newEol = QStringLiteral("\n");  // for lines the write adds
+    QList<Line> lines;
 };
 
 Lines split(const QByteArray& bytes) {
@@ -21,12 +28,22 @@ Lines split(const QByteArray& bytes) {
         out.bom = true;
         body.remove(0, kBom.size());
     }
-    out.crlf = body.contains("\r\n");
-    if (body.isEmpty()) return out;
-    out.lines = QString::fromUtf8(body).split(QLatin1Char('\n'));
-    if (out.lines.last().isEmpty()) out.lines.removeLast();  // the final line end
-    for (QString& l : out.lines) {
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    const QString text = QString::fromUtf8(body);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        if (nl < 0) {
+            out.lines.append({text.mid(start), QString()});
+            break;
+        }
+        Line line{text.mid(start, nl - start), QStringLiteral("\n")};
+        if (line.text.endsWith(QLatin1Char('\r'))) {
+            line.text.chop(1);
+            line.eol = QStringLiteral("\r\n");
+            out.newEol = line.eol;
+        }
+        out.lines.append(line);
+        start = nl + 1;
     }
     return out;
 }
@@ -53,7 +70,8 @@ bool keyMatches(const QString& line, const QString& key, QString* value) {
 QString readValue(const QByteArray& fileBytes, const QString& section, const QString& key) {
     const Lines file = split(fileBytes);
     bool inSection = false;
-    for (const QString& line : file.lines) {
+    for (const Line& l : file.lines) {
+        const QString& line = l.text;
         const QString name = sectionOf(line);
         if (!name.isNull()) {
             inSection = name.compare(section, Qt::CaseInsensitive) == 0;
@@ -75,7 +93,7 @@ QByteArray withValue(const QByteArray& fileBytes, const QString& section, const 
     bool inSection = false;
     bool replaced = false;
     for (int i = 0; i < file.lines.size() && !replaced; ++i) {
-        const QString& line = file.lines[i];
+        const QString& line = file.lines[i].text;
         const QString name = sectionOf(line);
         if (!name.isNull()) {
             if (inSection) break;  // the section ended without the key
@@ -85,26 +103,33 @@ QByteArray withValue(const QByteArray& fileBytes, const QString& section, const 
         }
         if (!inSection) continue;
         if (keyMatches(line, key, nullptr)) {
-            file.lines[i] = entry;
+            file.lines[i].text = entry;
             replaced = true;
         } else if (!line.trimmed().isEmpty()) {
             lastEntry = i;
         }
     }
     if (!replaced) {
+        const QString& eol = file.newEol;
         if (sectionStart < 0) {
-            if (!file.lines.isEmpty() && !file.lines.last().trimmed().isEmpty())
-                file.lines.append(QString());
-            file.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            file.lines.append(entry);
+            if (!file.lines.isEmpty()) {
+                if (file.lines.last().eol.isEmpty()) file.lines.last().eol = eol;
+                if (!file.lines.last().text.trimmed().isEmpty())
+                    file.lines.append({QString(), eol});
+            }
+            file.lines.append({QLatin1Char('[') + section + QLatin1Char(']'), eol});
+            file.lines.append({entry, eol});
         } else {
-            file.lines.insert(lastEntry + 1, entry);
+            Line& before = file.lines[lastEntry];
+            if (before.eol.isEmpty()) before.eol = eol;
+            file.lines.insert(lastEntry + 1, {entry, eol});
         }
     }
 
-    const QString eol = file.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString text;
+    for (const Line& l : file.lines) text += l.text + l.eol;
     QByteArray out = file.bom ? kBom : QByteArray();
-    out += (file.lines.join(eol) + eol).toUtf8();
+    out += text.toUtf8();
     return out;
 }
 
