@@ -107,6 +107,16 @@ private slots:
         QCOMPARE(fileBytes(), QByteArray("[other]\na=1\n\n[assistant_setting]\nbk_trans=90\n"));
     }
 
+    // Stray carriage returns stay as they were, and a second identical write changes nothing.
+    void strayCarriageReturnsSurviveWrites() {
+        putFile("\r\r");
+        QVERIFY(WriteSetting(QStringLiteral("bk_trans"), QStringLiteral("150")));
+        const QByteArray once = fileBytes();
+        QCOMPARE(once, QByteArray("\r\r\n[assistant_setting]\nbk_trans=150\n"));
+        QVERIFY(WriteSetting(QStringLiteral("bk_trans"), QStringLiteral("150")));
+        QCOMPARE(fileBytes(), once);
+    }
+
     // A line break in a key or value must not let a caller plant other keys or sections.
     void lineBreaksCannotInjectKeys() {
         QVERIFY(WriteSetting(QStringLiteral("chat_wealth"),
