@@ -1,0 +1,156 @@
+#include "web/login_flow.h"
+
+#include "core/assistant_logic.h"
+#include "core/paths.h"
+#include "netpacket/packet_replies.h"
+#include "web/image_ops.h"
+#include "web/network_proxy.h"
+#include "web/web_replies.h"
+
+#include <QImage>
+
+LoginFlow::LoginFlow(NetworkProxy* proxy, QObject* parent) : QObject(parent), m_proxy(proxy) {
+    m_timeout.setInterval(kLookupTimeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        m_timeout.stop();
+        finish();
+        emit timedOut();
+    });
+}
+
+LoginFlow::~LoginFlow() {
+    // Worker and link threads may be inside a slot right now: wait for them, then hear no more.
+    disconnect_all();
+}
+
+void LoginFlow::ListenToServices() {
+    AssistantLogic* logic = AssistantLogic::Instance();
+    logic->sigDownloadResult.connect(this, &LoginFlow::_onDownloadResult);
+    logic->sigLoginStatus.connect(this, &LoginFlow::_onLoginStatus);
+    m_proxy->sigLinkStatus.connect(this, &LoginFlow::_onLinkStatus);
+}
+
+bool LoginFlow::Start(const QString& typedText) {
+    m_proxy->ConnectChatServer();
+    if (typedText.isEmpty()) return false;
+    const int number = LenientNumber(typedText.toStdString());
+    if (number == 0) return false;
+    m_typed = number;
+    RunLookup();
+    AssistantLogic::Instance()->ReportEvent("clk_game_23_1", typedText.toStdString(), "");
+    return true;
+}
+
+void LoginFlow::RunLookup() {
+    const int number = m_typed;
+    if (number == 0) return;
+    m_active = true;
+    m_proxy->SetKeepLinkUp(true);
+    emit lookupStarted(number);
+    m_timeout.start();
+    m_proxy->LookupUser(number);
+}
+
+void LoginFlow::_onDownloadResult(std::string url, int result) {
+    const int number = m_typed;
+    if (number == 0 || url != m_proxy->UserLookupUrl(number)) return;
+    QMetaObject::invokeMethod(
+        this, [this, result] { OnLookupFinished(result); }, Qt::QueuedConnection);
+}
+
+void LoginFlow::_onLinkStatus(int code) {
+    QMetaObject::invokeMethod(
+        this, [this, code] { OnLinkStatus(code); }, Qt::QueuedConnection);
+}
+
+void LoginFlow::_onLoginStatus(int status) { OnLoginStatus(status); }
+
+void LoginFlow::OnLookupFinished(int result) {
+    if (result == 0) {
+        m_timeout.stop();
+        if (AssistantLogic::Instance()->GetUid() == 0) {
+            finish();
+            emit notAnAccount();
+        }
+    } else if (result == 6) {
+        m_timeout.stop();
+        finish();
+        emit lookupFailed(result);
+    }
+    // Any other failure ends in the time-out.
+}
+
+void LoginFlow::OnLinkStatus(int code) {
+    // A lookup whose chat requests were lost with a broken link is repeated once the server has
+    // accepted the join again. Waiting for the join (not the bare connection) keeps the requests
+    // from racing the key exchange.
+    if (code == 5 && m_active && m_typed != 0) RunLookup();
+}
+
+bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
+    if (!packet) return false;
+    AssistantLogic* logic = AssistantLogic::Instance();
+    switch (packet->GetType()) {
+        case netpacket::kUserInfoRsp: {
+            const auto* info = static_cast<const netpacket::PacketUserInfoRsp*>(packet);
+            HostInfo host;
+            host.uid = info->uid;
+            host.gender = info->gender;
+            host.nickname = info->nickname;
+            host.ptype = info->ptype;
+            host.purl = info->purl;
+            host.cuteid = info->cuteid;
+            host.sign = info->sign;
+            if (m_fetchPortrait) {
+                const QString round = CachedImagePath(info->cuteid);
+                const QString raw = round.left(round.size() - 4);  // without ".png"
+                if (m_proxy->DownloadToFile(info->purl, raw)) CircularPortrait(QImage(raw), round);
+            }
+            m_proxy->SendUids(0x1800, 23, {info->uid});
+            if (m_proxy->Room()) m_proxy->Room()->RequestUserCount();
+            logic->SetHostInfo(host);
+            emit userInfoReceived();
+            return true;
+        }
+        case netpacket::kLiveInfo: {
+            const auto* live = static_cast<const netpacket::PacketLiveInfo*>(packet);
+            if (live->isAlive != 0) {
+                if (m_proxy->Room()) m_proxy->Room()->JoinRoom(live->roomId, live->channelId);
+                logic->SetRoom(live->roomId, live->channelId);
+                m_joined = false;
+            } else {
+                finish();
+                emit notLive();
+                logic->sigLoginStatus(kLoginStatusNotLive);
+            }
+            return true;
+        }
+        case netpacket::kJoinChannelRsp: {
+            const auto* join = static_cast<const netpacket::PacketJoinChannelRsp*>(packet);
+            if (m_joined) return true;  // a second answer to the same join
+            if (join->needPassword != 0) {
+                finish();
+                emit roomLocked();
+                return true;
+            }
+            m_joined = true;
+            emit joinAccepted();
+            logic->sigLoginStatus(kLoginStatusLoggedIn);
+            m_proxy->RequestFollowInfo(logic->GetUid());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void LoginFlow::OnLoginStatus(int status) {
+    if (status != kLoginStatusLoggedOut) return;
+    m_joined = false;
+    finish();
+}
+
+void LoginFlow::finish() {
+    m_active = false;
+    m_proxy->SetKeepLinkUp(false);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The login without windows: short number -> user lookup -> user information -> live state ->
+// room join -> follower request. The login window and qxroom both drive it, so they cannot drift
+// apart; they turn its outcomes into pages or exit codes.
+//
+// Lives on one thread with an event loop (the window thread in the program). Answers that arrive
+// on the HTTP worker or the link thread are carried to it with queued calls; room packets are
+// handed in by the owner (the packet signal's one receiver), on this object's thread.
+
+#include "core/sigslot.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+
+class NetworkProxy;
+namespace netpacket {
+class PacketBase;
+}
+
+class LoginFlow : public QObject, public sigslot::has_slots {
+    Q_OBJECT
+public:
+    static constexpr int kLookupTimeoutMs = 15000;
+
+    explicit LoginFlow(NetworkProxy* proxy, QObject* parent = nullptr);
+    ~LoginFlow() override;
+
+    // Listens to the controller's download results and login status and to the chat link's
+    // status (through the proxy). Call once, on this object's thread.
+    void ListenToServices();
+
+    // "开启": asks for a chat server, then starts the lookup of the typed text (leading digits,
+    // signed 32-bit). Empty text or a number 0 does nothing and returns false.
+    bool Start(const QString& typedText);
+    // The lookup step alone, with the number typed last (also run again after a reconnect).
+    void RunLookup();
+
+    int TypedNumber() const { return m_typed; }
+    bool IsJoined() const { return m_joined; }
+    // Whether a lookup runs or a room is joined: a lost link is then connected again.
+    bool IsActive() const { return m_active; }
+    // The login window shows the host's round portrait; qxroom does not fetch it.
+    void SetFetchPortrait(bool fetch) { m_fetchPortrait = fetch; }
+
+    // Handlers, on this object's thread.
+    void OnLookupFinished(int result);  // the user lookup's transfer result
+    void OnLinkStatus(int code);
+    // Takes the login's packets (user information, live state, join response) and returns true;
+    // returns false for every other kind. Never deletes the packet.
+    bool OnPacket(const netpacket::PacketBase* packet);
+    void OnLoginStatus(int status);
+
+    /// Runs on the HTTP worker thread.
+    void _onDownloadResult(std::string url, int result);
+    /// Runs on the link thread.
+    void _onLinkStatus(int code);
+    /// Runs on the window thread.
+    void _onLoginStatus(int status);
+
+signals:
+    void lookupStarted(int number);  // the waiting page
+    void notAnAccount();             // the lookup answered without a user id
+    void lookupFailed(int result);   // result 6: the host name did not resolve
+    void timedOut();                 // no lookup answer within 15 s
+    void userInfoReceived();         // the host record is stored (and the portrait saved)
+    void notLive();                  // just before the controller's login status 2
+    void roomLocked();               // the room wants a password
+    void joinAccepted();             // just before the controller's login status 0
+
+private:
+    void finish();  // the lookup ended without a room
+
+    NetworkProxy* const m_proxy;
+    QTimer m_timeout;
+    std::atomic<int> m_typed{0};
+    bool m_joined = false;
+    bool m_active = false;
+    bool m_fetchPortrait = true;
+};

@@ -1,0 +1,324 @@
+#include "web/network_proxy.h"
+
+#include "app/console_trace.h"
+#include "core/assistant_logic.h"
+#include "core/deploy_config.h"
+#include "core/paths.h"
+#include "web/image_ops.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+
+WebServiceConfig WebServiceConfig::FromDeploy() {
+    const DeployConfig& deploy = Deploy();
+    WebServiceConfig config;
+    config.versionListHost = deploy.version_list_host;
+    config.clientConfigHost = deploy.client_config_host;
+    config.userPageHost = deploy.user_page_host;
+    config.serverLookupHost = deploy.server_lookup_host;
+    config.transfer.credentials = deploy.http_credentials;
+    return config;
+}
+
+NetworkProxy::NetworkProxy(WebServiceConfig config, IRoomRequests* room)
+    : m_config(std::move(config)), m_room(room) {
+    EnsureCurlGlobalInit();
+    m_reconnector = std::make_unique<Reconnector>(
+        [this](int attempt, int delayMs) { connectToFirstServer(attempt, delayMs); });
+}
+
+void NetworkProxy::ThreadExit::markDone() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    cv.notify_all();
+}
+
+NetworkProxy::~NetworkProxy() {
+    // The link thread may be reporting a status right now: wait for it and hear no more.
+    disconnect_all();
+    m_reconnector.reset();
+    // Take the threads out under the lock, then wait without it: a reply handler on the worker
+    // may be asking to start the icon thread right now.
+    std::thread icon, worker;
+    {
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        m_closing = true;
+        icon = std::move(m_iconThread);
+        worker = std::move(m_workerThread);
+    }
+    stopThread(&icon, m_iconExit);
+    stopThread(&worker, m_workerExit);
+}
+
+void NetworkProxy::stopThread(std::thread* thread, const std::shared_ptr<ThreadExit>& exit) {
+    if (!thread->joinable()) return;
+    ConsoleTrace("[download] download thread destroy");
+    m_stop = true;
+    m_stopWake.notify_all();
+    bool ended;
+    {
+        std::unique_lock<std::mutex> lock(exit->mutex);
+        ended =
+            exit->cv.wait_for(lock, std::chrono::milliseconds(1000), [&] { return exit->done; });
+    }
+    ConsoleTrace("[download] download thread destroy finish");
+    if (ended) {
+        thread->join();
+    } else {
+        // Never killed: a transfer sees the stop flag within one poll and ends by itself.
+        ConsoleTrace("[download] download thread stop timeout %d",
+                     static_cast<int>(reinterpret_cast<quintptr>(this)));
+        thread->detach();
+    }
+}
+
+// --- transport -------------------------------------------------------------------------------
+
+void NetworkProxy::Enqueue(const std::string& url, ReplyHandler handler) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queue.push_back(Request{url, handler, {}});
+}
+
+void NetworkProxy::Enqueue(const std::string& url, BodyHandler handler) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queue.push_back(Request{url, nullptr, std::move(handler)});
+}
+
+void NetworkProxy::StartWorker() {
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_workerThread.joinable() || m_closing) return;
+    m_workerThread = std::thread([this, exit = m_workerExit] {
+        workerLoop();
+        exit->markDone();
+    });
+}
+
+/// Runs on the worker thread.
+void NetworkProxy::workerLoop() {
+    while (!m_stop) {
+        std::deque<Request> batch;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            batch.swap(m_queue);
+        }
+        for (const Request& request : batch) {
+            if (m_stop) return;
+            transfer(request);
+        }
+        batch.clear();
+        std::unique_lock<std::mutex> lock(m_stopMutex);
+        m_stopWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop.load(); });
+    }
+}
+
+/// Runs on the worker thread.
+void NetworkProxy::transfer(const Request& request) {
+    m_body.clear();
+    const int result = HttpGet(
+        request.url,
+        [this](const char* data, std::size_t size) {
+            m_body.append(data, size);
+            return true;
+        },
+        optionsFor(request.url), &m_stop);
+    if (m_stop) return;  // the owner is going away: nobody is left to hear the answer
+    if (result == 0) {
+        if (request.handler) (this->*request.handler)();
+        if (request.bodyHandler) request.bodyHandler(m_body);
+    }
+    AssistantLogic::Instance()->sigDownloadResult(request.url, result);
+}
+
+// The basic credentials go to the platform's own services only, never to a host named in an
+// answer (icon and portrait URLs can point anywhere).
+TransferOptions NetworkProxy::optionsFor(const std::string& url) const {
+    TransferOptions options = m_config.transfer;
+    auto sameOrigin = [&url](const std::string& host) {
+        if (host.empty() || url.compare(0, host.size(), host) != 0) return false;
+        if (url.size() == host.size()) return true;
+        const char next = url[host.size()];
+        return next == '/' || next == '?' || next == '#';
+    };
+    if (!sameOrigin(m_config.versionListHost) && !sameOrigin(m_config.clientConfigHost) &&
+        !sameOrigin(m_config.userPageHost) && !sameOrigin(m_config.serverLookupHost)) {
+        options.credentials.clear();
+    }
+    return options;
+}
+
+bool NetworkProxy::DownloadToFile(const std::string& url, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const int result = HttpGet(
+        url,
+        [&file](const char* data, std::size_t size) {
+            return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        },
+        optionsFor(url), &m_stop);
+    file.close();
+    if (result != 0) file.remove();  // no half picture is left behind
+    return result == 0;
+}
+
+void NetworkProxy::StartIconCache() {
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (m_iconStarted || m_closing) return;
+    m_iconStarted = true;
+    m_iconThread = std::thread([this, exit = m_iconExit] {
+        iconLoop();
+        exit->markDone();
+    });
+}
+
+/// Runs on the icon thread.
+void NetworkProxy::iconLoop() {
+    std::vector<std::pair<int, std::string>> icons;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        for (const auto& [saleId, gift] : m_gifts) icons.emplace_back(saleId, gift.iconUrl);
+    }
+    for (const auto& [saleId, iconUrl] : icons) {
+        if (m_stop) return;
+        const QString folder = DataFolder();
+        if (!QDir(folder).exists() && !QDir().mkdir(folder)) return;
+        const QString rawPath = folder + QString::number(saleId);
+        if (rawPath.size() > 255 || iconUrl.empty()) continue;
+        if (DownloadToFile(iconUrl, rawPath)) {
+            ScaleToPng(rawPath, rawPath + QStringLiteral(".png"), 20, 20);
+        }
+    }
+}
+
+// --- service calls ---------------------------------------------------------------------------
+
+void NetworkProxy::EnqueueStartupRequests() {
+    Enqueue(m_config.versionListHost + "/mshare/allversion?", &NetworkProxy::OnVersionList);
+    CheckVersion();
+}
+
+void NetworkProxy::CheckVersion() {
+    Enqueue(m_config.clientConfigHost + "/client/subtitle", &NetworkProxy::OnVersionCheck);
+}
+
+std::string NetworkProxy::UserLookupUrl(int shortNumber) const {
+    return m_config.userPageHost + "/user/" + std::to_string(shortNumber) + "/?format=json";
+}
+
+void NetworkProxy::LookupUser(int shortNumber) {
+    AssistantLogic::Instance()->SetUid(0);
+    Enqueue(UserLookupUrl(shortNumber), &NetworkProxy::OnUserLookup);
+}
+
+void NetworkProxy::ConnectChatServer() {
+    if (m_connected) return;
+    connectToFirstServer(0, 0);
+}
+
+void NetworkProxy::connectToFirstServer(int attempt, int delayMs) {
+    std::string first;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (!m_servers.empty()) first = *m_servers.begin();
+    }
+    if (first.empty()) {
+        if (attempt > 0) {
+            ConsoleTrace("[download] reconnect attempt %d after %d ms: looking up a chat server",
+                         attempt, delayMs);
+        }
+        Enqueue(m_config.serverLookupHost + "/mlbs/getmoblink", &NetworkProxy::OnServerList);
+        return;
+    }
+    const HostPort target = SplitHostPort(first);
+    if (attempt > 0) {
+        ConsoleTrace("[download] reconnect attempt %d after %d ms: %s:%d", attempt, delayMs,
+                     target.host.c_str(), target.port);
+    }
+    if (m_room) m_room->ConnectTo(target.host, target.port);
+}
+
+GiftRecord NetworkProxy::FindGift(int saleId) const {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    const auto it = m_gifts.find(saleId);
+    return it == m_gifts.end() ? GiftRecord() : it->second;
+}
+
+std::vector<std::string> NetworkProxy::ServerAddresses() const {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return {m_servers.begin(), m_servers.end()};
+}
+
+void NetworkProxy::SendUid(int sid, int cid, int uid) {
+    if (m_room) m_room->SendUid(sid, cid, uid);
+}
+
+void NetworkProxy::SendUids(int sid, int cid, const std::vector<int>& uids) {
+    if (m_room) m_room->SendUids(sid, cid, uids);
+}
+
+void NetworkProxy::RequestFollowInfo(int uid) {
+    if (m_room) m_room->RequestFollowInfo(uid);
+}
+
+void NetworkProxy::SetKeepLinkUp(bool keep) {
+    m_keepLinkUp = keep;
+    if (!keep) m_reconnector->Cancel();
+}
+
+void NetworkProxy::OnLinkStatus(int state, const std::string& /*text*/) {
+    const bool connected = state == kLinkConnected || state == kLinkJoined;
+    m_connected = connected;
+    // A lost link would leave the room silent for good; connect again with backoff while the
+    // user still wants a room. The attempts end once the server accepts the join.
+    if (state == kLinkJoined) {
+        m_reconnector->Cancel();
+    } else if (state == kLinkLost && m_keepLinkUp) {
+        ConsoleTrace("[download] chat link lost, connecting again");
+        m_reconnector->Start();
+    }
+    AssistantLogic::Instance()->sigConnectServer(connected);
+    sigLinkStatus(state);
+}
+
+void NetworkProxy::OnVersionList() {
+    if (const auto url = CatalogueUrlFromVersionList(m_body)) {
+        Enqueue(*url, &NetworkProxy::OnGiftCatalogue);
+    }
+}
+
+void NetworkProxy::OnGiftCatalogue() {
+    GiftCatalogue parsed;
+    if (!ParseGiftCatalogue(m_body, &parsed)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        for (auto& [saleId, gift] : parsed) m_gifts[saleId] = std::move(gift);
+    }
+    StartIconCache();
+}
+
+void NetworkProxy::OnVersionCheck() {
+    if (const auto answer = ParseVersionCheck(m_body)) {
+        AssistantLogic::Instance()->sigNeedUpdate(answer->needed, answer->version);
+    }
+}
+
+void NetworkProxy::OnUserLookup() {
+    const auto uid = UidFromUserLookup(m_body);
+    if (!uid) return;
+    AssistantLogic::Instance()->SetUid(*uid);
+    if (*uid != 0) SendUid(kSidUser, kCidUserInfo, *uid);
+}
+
+void NetworkProxy::OnServerList() {
+    const auto first = FirstServerFromLookup(m_body);
+    if (!first) return;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_servers.insert(*first);
+    }
+    const HostPort target = SplitHostPort(*first);
+    if (m_room) m_room->ConnectTo(target.host, target.port);
+}
