@@ -7,7 +7,7 @@
 //   --frame TITLE        build inside the program's dialog frame (caption, buttons, client area)
 //   --background COLOR   paint this colour behind the layout (translucent windows)
 //   --page NAME=INDEX    show page INDEX of the stacked widget NAME (repeatable)
-//   --style TEXT         a style rule applied after the style sheet (repeatable)
+//   --css TEXT         a style rule applied after the style sheet (repeatable)
 
 #include "xmlui/factory_registry.h"
 #include "xmlui/font_substitutes.h"
@@ -27,14 +27,18 @@ namespace {
 // Classes that live in other folders may be missing from this tool's link; a stand-in keeps the
 // layout's shape visible.
 void registerStandIns() {
-    static QUI::WidgetFactory richText{QStringLiteral("QRichTextEdit"), [](QWidget* parent) {
-                                           auto* view = new QTextBrowser(parent);
-                                           view->setObjectName(QStringLiteral("standIn"));
-                                           return static_cast<QWidget*>(view);
-                                       }};
-    static QUI::WidgetFactory list{QStringLiteral("QInterationListWidget"), [](QWidget* parent) {
-                                       return static_cast<QWidget*>(new QListWidget(parent));
-                                   }};
+    static QUI::WidgetFactory richText{
+        QStringLiteral("QRichTextEdit"), [](QWidget* parent) {
+            auto* view = new QTextBrowser(parent);
+            view->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+            return static_cast<QWidget*>(view);
+        }};
+    static QUI::WidgetFactory list{
+        QStringLiteral("QInterationListWidget"), [](QWidget* parent) {
+            auto* list = new QListWidget(parent);
+            list->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+            return static_cast<QWidget*>(list);
+        }};
     auto& registry = QUI::WidgetFactoryRegistry::instance();
     if (!registry.contains(richText.className)) registry.registerFactory(&richText);
     if (!registry.contains(list.className)) registry.registerFactory(&list);
@@ -43,7 +47,7 @@ void registerStandIns() {
 int usage() {
     std::fprintf(stderr,
                  "usage: xmlui-preview [--frame TITLE] [--background COLOR] [--page NAME=INDEX]"
-                 " [--style TEXT] LAYOUT.xml [STYLE.qss] OUT.png\n");
+                 " [--css TEXT] LAYOUT.xml [STYLE.qss] OUT.png\n");
     return 2;
 }
 
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
             background = QColor(args.at(++i));
         } else if (a == QLatin1String("--page") && hasValue) {
             pages.append(args.at(++i));
-        } else if (a == QLatin1String("--style") && hasValue) {
+        } else if (a == QLatin1String("--css") && hasValue) {
             extraStyle += args.at(++i);
         } else {
             files.append(a);
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
         if (auto* stack = window.findChild<QStackedWidget*>(name)) stack->setCurrentIndex(index);
     }
 
-    top->adjustSize();
+    // A layout that gives its top widget a size keeps it; otherwise the size hint decides.
+    if (!top->testAttribute(Qt::WA_Resized)) top->adjustSize();
     QSize size = top->size().expandedTo(top->minimumSize());
     if (dialog) {
         dialog->resize(size + QSize(10, 42));
