@@ -95,6 +95,7 @@ void QRichTextEdit::scrollToBottom() {
 
 void QRichTextEdit::clearAll() {
     clear();
+    setCurrentCharFormat(m_defaultCharFormat);
     m_pool.clear();
     m_imageObject->clearPositions();
     m_cleanupTimer.stop();
@@ -211,18 +212,34 @@ int QRichTextEdit::refreshBlock(const QTextBlock& block, const QRectF& blockRect
 }
 
 void QRichTextEdit::updateHoverTip(const QPoint& viewportPos) {
-    const QTextCursor cursor = cursorForPosition(viewportPos);
-    const QString tip = cursor.charFormat().property(HoverTip).toString();
+    // The picture under the pointer: the layout's nearest cursor position lies before or after
+    // it depending on which half the pointer is in, so both neighbours are tried against the
+    // rectangles the pictures were drawn in.
+    const QPointF docPoint =
+        viewportPos + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int hit = document()->documentLayout()->hitTest(docPoint, Qt::FuzzyHit);
+    QString tip;
+    int position = -1;
+    for (const int p : {hit, hit - 1}) {
+        if (p < 0 || p >= document()->characterCount() - 1) continue;
+        QTextCursor cursor(document());
+        cursor.setPosition(p + 1);
+        const QString text = cursor.charFormat().property(HoverTip).toString();
+        if (!text.isEmpty() && m_imageObject->drawnRect(p).contains(docPoint)) {
+            tip = text;
+            position = p;
+            break;
+        }
+    }
     if (tip.isEmpty() || !m_tipWindow) {
         hideTip();
         return;
     }
-    const int width = QFontMetrics(m_tipWindow->font()).horizontalAdvance(tip);
+    const int width = QFontMetrics(m_tipLabel->font()).horizontalAdvance(tip);
     m_tipWindow->setFixedWidth(width + 16);
     m_tipLabel->setFixedWidth(width + 2);
     m_tipLabel->move(8, 0);
     m_tipLabel->setText(tip);
-    const int position = cursor.position() - 1;
     m_imageObject->setTipOffset(position, verticalScrollBar()->value());
     m_imageObject->showTipAt(position);
 }

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QUrl>
@@ -28,10 +27,9 @@ qreal QTextImageObject::availableWidth(QTextDocument* doc, int posInDocument) co
     const QTextBlock block = doc->findBlock(posInDocument);
     width -= block.blockFormat().leftMargin();
 
-    QTextCursor cursor(doc);
-    cursor.setPosition(posInDocument);
-    if (QTextTable* table = cursor.currentTable()) {
-        const QTextTableCellFormat cell = table->cellAt(cursor).format().toTableCellFormat();
+    // Looked up without a text cursor: placing one lays the line out, which asks for this size.
+    if (auto* table = qobject_cast<QTextTable*>(doc->frameAt(posInDocument))) {
+        const QTextTableCellFormat cell = table->cellAt(posInDocument).format().toTableCellFormat();
         width -= cell.leftPadding() + 40 + cell.rightPadding() + 1;
         width -= table->format().leftMargin() + table->format().rightMargin();
     }
