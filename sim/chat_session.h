@@ -1,0 +1,60 @@
+#pragma once
+// The server's side of one chat link: the key exchange, the join, the answers to the client's
+// requests and, once a live room is joined, the generated room traffic. Owned and driven by the
+// chat server's thread.
+
+#include "sim/chat_connection.h"
+#include "sim/traffic.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct ChatServerConfig {
+    std::string deviceToken;  // what a join must carry
+    std::string baseUrl;      // the HTTP service
+    double rate = 5.0;
+    int burst = 1;
+    std::uint32_t seed = 1;
+    double dropAfter = 0;
+    bool hostile = false;
+};
+
+struct FrameHead;
+class RequestBody;
+
+class ChatSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ChatSession(std::unique_ptr<ChatConnection> connection, const ChatServerConfig& config);
+
+    ChatConnection& connection() { return *m_connection; }
+    // Handles every whole message received so far; false when the connection must close.
+    bool handleInput();
+    // Queues the traffic that is due; returns when the next event is due (if any).
+    std::optional<Clock::time_point> pump(Clock::time_point now);
+    // Whether --drop-after has run out for this connection.
+    bool dropDue(Clock::time_point now) const;
+    long long trafficFrames() const { return m_trafficFrames; }
+
+private:
+    enum class Stage { AwaitKey, AwaitJoin, LoggedIn };
+
+    void handle(const FrameHead& head, const std::string& body);
+    void reply(std::uint16_t sid, std::uint16_t cid, const std::string& body);
+    std::string answerUserInfo(const RequestBody& request);
+    std::string answerLiveState(const RequestBody& request);
+    std::string answerRoomJoin(const RequestBody& request);
+
+    std::unique_ptr<ChatConnection> m_connection;
+    const ChatServerConfig& m_config;
+    Stage m_stage = Stage::AwaitKey;
+    int m_hostUid = 0;  // the room joined, by its host; 0 until a join succeeds
+    std::unique_ptr<TrafficGenerator> m_traffic;
+    Clock::time_point m_nextEvent;
+    bool m_backlogLogged = false;
+    long long m_trafficFrames = 0;
+};

@@ -1,0 +1,91 @@
+// qxsim: a local stand-in for the QX platform (HTTP services and chat server) on 127.0.0.1.
+
+#include "core/deploy_config.h"
+#include "sim/chat_server.h"
+#include "sim/http_service.h"
+#include "sim/sim_log.h"
+#include "sim/sim_options.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <signal.h>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void onSignal(int) { g_stop.store(true); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    std::string error;
+    if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+        std::fprintf(stderr, "qxsim: %s\n%s", error.c_str(), SimUsage().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+
+    const DeployConfig& deploy = Deploy();
+    SimLog("qxsim deployment: %s",
+           deploy.source.empty() ? "built-in development values" : deploy.source.c_str());
+
+    ChatServerConfig chatConfig;
+    chatConfig.deviceToken = deploy.device_token;
+    chatConfig.rate = options.rate;
+    chatConfig.burst = options.burst;
+    chatConfig.seed = options.seed;
+    chatConfig.dropAfter = options.dropAfter;
+    chatConfig.hostile = options.hostile;
+    ChatServer chat(chatConfig);
+    const int chatPort = chat.bind(options.chatPort);
+    if (chatPort < 0) {
+        std::fprintf(stderr, "qxsim: cannot listen on 127.0.0.1:%d for the chat server\n",
+                     options.chatPort);
+        return 1;
+    }
+
+    SimHttpConfig httpConfig;
+    httpConfig.credentials = deploy.http_credentials;
+    httpConfig.offerVersion = options.offerVersion;
+    httpConfig.chatPort = chatPort;
+    SimHttpService http(httpConfig);
+    const int httpPort = http.bind(options.httpPort);
+    if (httpPort < 0) {
+        std::fprintf(stderr, "qxsim: cannot listen on 127.0.0.1:%d for HTTP\n", options.httpPort);
+        return 1;
+    }
+    chat.setBaseUrl(http.baseUrl());
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    http.start();
+    SimLog("qxsim ready http=%d chat=%d", httpPort, chatPort);
+
+    std::thread timer;
+    if (options.duration > 0) {
+        timer = std::thread([d = options.duration] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(d);
+            while (!g_stop.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            g_stop.store(true);
+        });
+    }
+    chat.run(g_stop);
+    g_stop.store(true);
+    if (timer.joinable()) timer.join();
+    http.stop();
+    SimLog("qxsim stopped");
+    return 0;
+}

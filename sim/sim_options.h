@@ -1,0 +1,25 @@
+#pragma once
+// qxsim's command line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SimOptions {
+    int httpPort = 18080;  // 0 picks a free port; the "ready" line names the one taken
+    int chatPort = 18081;
+    double rate = 5.0;  // generated room events per second on each joined connection
+    int burst = 1;      // events sent back to back; bursts are spaced to keep the rate
+    std::uint32_t seed = 1;
+    double duration = 0;   // seconds until qxsim exits; 0 runs until SIGINT or SIGTERM
+    double dropAfter = 0;  // seconds after which each chat connection is closed; 0 never
+    bool hostile = false;  // mix malformed frames into the traffic
+    std::string offerVersion = "1.2.0";  // version the update check offers
+    bool help = false;
+};
+
+// Fills `options` from argv; on a bad argument returns false with a message in `error`.
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error);
+
+// The text of --help: the flags and the fixed accounts.
+std::string SimUsage();

@@ -1,0 +1,61 @@
+#pragma once
+// Generated room traffic for one joined connection: public chat on both frame kinds, viewer
+// entries, gifts on all three gift frames, viewer and follower counts. Gifts are addressed to
+// the joined channel and the host. Deterministic for a given seed.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+struct TrafficRoom {
+    int hostUid = 0;
+    std::string hostNick;
+    int roomId = 0;
+    int channelId = 0;
+    int followers = 0;
+    int viewers = 0;
+    std::string baseUrl;  // the HTTP service, for [img] references
+};
+
+struct TrafficFrame {
+    std::string message;  // head and body, as the connection sends it behind the length prefix
+    std::string what;     // a short name for the log
+};
+
+class TrafficGenerator {
+public:
+    TrafficGenerator(std::uint32_t seed, TrafficRoom room, bool hostile);
+
+    // The frames of the next room event (usually one).
+    std::vector<TrafficFrame> next();
+
+    // Building blocks, public for the tests.
+    TrafficFrame publicChat(bool secondKind);
+    TrafficFrame entries();
+    TrafficFrame gameGift();
+    TrafficFrame broadcastGifts();
+    TrafficFrame recreationGift();
+    TrafficFrame followerCount();
+    TrafficFrame userCount();
+    std::string chatText();
+
+private:
+    int range(int lo, int hi);  // inclusive
+    template <typename T, std::size_t N>
+    const T& pick(const T (&items)[N]) {
+        return items[range(0, int(N) - 1)];
+    }
+    bool chance(int percent) { return range(1, 100) <= percent; }
+    std::string timeText();
+
+    std::mt19937 m_rng;
+    TrafficRoom m_room;
+    bool m_hostile;
+    std::vector<TrafficFrame> m_hostileFrames;
+    std::size_t m_nextHostile = 0;
+};
+
+// Malformed and out-of-range frames the link must survive without closing; none of them
+// carries a length prefix above 16 MiB (that one closes the link by design).
+std::vector<TrafficFrame> HostileFrames(const TrafficRoom& room);

@@ -1,0 +1,240 @@
+// The simulator's chat server over the wire: key exchange and cipher, the join, the answers to
+// each request, and the room traffic after a room join.
+
+#include "sim/request_body.h"
+#include "tests/sim/chat_test_client.h"
+#include "tests/support/sim_process.h"
+
+#include <QSet>
+#include <QtTest>
+
+#include <msgpack.hpp>
+
+namespace {
+
+using Packer = msgpack::packer<msgpack::sbuffer>;
+
+std::string packMap(const std::vector<std::pair<std::string, int>>& entries) {
+    msgpack::sbuffer b;
+    Packer pk(b);
+    pk.pack_map(static_cast<std::uint32_t>(entries.size()));
+    for (const auto& [k, v] : entries) {
+        pk.pack(k);
+        pk.pack(v);
+    }
+    return std::string(b.data(), b.size());
+}
+
+std::string pair(const FrameHead& h) {
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%04X/0x%X", h.sid, h.cid);
+    return text;
+}
+
+// Finds `key` in a msgpack map; nullptr when absent.
+const msgpack::object* field(const msgpack::object& map, const char* key) {
+    if (map.type != msgpack::type::MAP) return nullptr;
+    for (std::uint32_t i = 0; i < map.via.map.size; ++i) {
+        const auto& k = map.via.map.ptr[i].key;
+        if (k.type == msgpack::type::STR && k.as<std::string>() == key)
+            return &map.via.map.ptr[i].val;
+    }
+    return nullptr;
+}
+
+constexpr int kLiveUid = 50010001;
+constexpr int kLiveRoom = 31001;
+constexpr int kLiveChannel = 2031001;
+
+}  // namespace
+
+class TestSimChat : public QObject {
+    Q_OBJECT
+
+private:
+    SimProcess m_sim;
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_sim.start({QStringLiteral("--rate"), QStringLiteral("400"),
+                              QStringLiteral("--burst"), QStringLiteral("4")}),
+                 qPrintable(m_sim.errorString()));
+    }
+
+    void joinIsCheckedAgainstTheDeployment_data() {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<int>("webqxType");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("right token") << QByteArray() << 600 << true;
+        QTest::newRow("wrong token")
+            << QByteArray("qxtest_device_aaaaaaaaaaaaaaaa") << 600 << false;
+        QTest::newRow("wrong client type") << QByteArray() << 601 << false;
+        QTest::newRow("empty token") << QByteArray("") << 600 << false;
+    }
+    void joinIsCheckedAgainstTheDeployment() {
+        QFETCH(QByteArray, token);
+        QFETCH(int, webqxType);
+        QFETCH(bool, accepted);
+        if (token.isNull()) token = m_sim.deviceToken();
+        ChatTestClient client;
+        QVERIFY(client.connectTo(m_sim.chatPort()));
+        const int result = client.handshake(token.toStdString(), webqxType);
+        QVERIFY(result >= 0);
+        QCOMPARE(result == 0, accepted);
+    }
+
+    void answersEachRequest() {
+        ChatTestClient client;
+        QVERIFY(client.connectTo(m_sim.chatPort()));
+        QCOMPARE(client.handshake(m_sim.deviceToken().toStdString()), 0);
+        std::string body;
+
+        client.send(0x1800, 13, packMap({{"uid", kLiveUid}}));
+        QVERIFY(client.receiveFrame(0x1800, 13, &body));
+        const RequestBody info(body);
+        QCOMPARE(info.integer("uid").value_or(0), kLiveUid);
+        QCOMPARE(info.integer("cuteid").value_or(0), 10001);
+        QVERIFY(!info.text("nickname").value_or(std::string()).empty());
+        QVERIFY(info.text("purl").value_or(std::string()).find("/portrait/10001.png") !=
+                std::string::npos);
+
+        // Live state: the not-live account first, the live one second.
+        msgpack::sbuffer uids;
+        Packer pk(uids);
+        pk.pack_map(1);
+        pk.pack(std::string("uids"));
+        pk.pack(std::vector<int>{50010002, kLiveUid, 77});
+        client.send(0x1800, 23, std::string(uids.data(), uids.size()));
+        QVERIFY(client.receiveFrame(0x1800, 23, &body));
+        {
+            const auto h = msgpack::unpack(body.data(), body.size());
+            const msgpack::object* data = field(h.get(), "data");
+            QVERIFY(data && data->type == msgpack::type::MAP);
+            QCOMPARE(data->via.map.size, 2u);
+            const auto& live = data->via.map.ptr[1];
+            QCOMPARE(live.key.as<int>(), kLiveUid);
+            QCOMPARE(field(live.val, "is_alive")->as<int>(), 1);
+            QCOMPARE(field(live.val, "room_id")->as<int>(), kLiveRoom);
+            QCOMPARE(field(live.val, "channel_id")->as<int>(), kLiveChannel);
+            QCOMPARE(field(data->via.map.ptr[0].val, "is_alive")->as<int>(), 0);
+        }
+
+        client.send(0x1800, 10, std::string());
+        QVERIFY(client.receiveFrame(0x1800, 10, &body));
+        QVERIFY(RequestBody(body).integer("usercount").has_value());
+
+        client.send(0xA002, 3, packMap({{"uid", kLiveUid}}));
+        QVERIFY(client.receiveFrame(0xA002, 3, &body));
+        QVERIFY(RequestBody(body).integer("follower_num").value_or(0) > 0);
+
+        client.send(0x1800, 5, std::string("\x80", 1));
+        QVERIFY(m_sim.waitForLog(QRegularExpression(QStringLiteral("recv 0x1800/5 .*heartbeat"))));
+    }
+
+    void roomJoin_data() {
+        QTest::addColumn<int>("roomId");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("needPassword");
+        QTest::addColumn<bool>("traffic");
+        QTest::newRow("live room") << kLiveRoom << kLiveChannel << 0 << true;
+        QTest::newRow("locked room") << 31003 << 2031003 << 1 << false;
+        QTest::newRow("no such room") << 1 << 2 << 0 << false;
+    }
+    void roomJoin() {
+        QFETCH(int, roomId);
+        QFETCH(int, channel);
+        QFETCH(int, needPassword);
+        QFETCH(bool, traffic);
+        ChatTestClient client;
+        QVERIFY(client.connectTo(m_sim.chatPort()));
+        QCOMPARE(client.handshake(m_sim.deviceToken().toStdString()), 0);
+        client.send(0x0200, 1, packMap({{"cid", channel}, {"roomId", roomId}}));
+        std::string body;
+        QVERIFY(client.receiveFrame(0x0200, 1, &body));
+        QCOMPARE(RequestBody(body).integer("join_channel_need_pwd").value_or(-1), needPassword);
+        // Room traffic follows only a join of a live, open room; at 400 events a second a
+        // quarter of a second is plenty.
+        std::string message;
+        QCOMPARE(client.receive(&message, traffic ? 5000 : 250), traffic);
+    }
+
+    void trafficCoversEveryFrameKind() {
+        ChatTestClient client;
+        QVERIFY(client.connectTo(m_sim.chatPort()));
+        QCOMPARE(client.handshake(m_sim.deviceToken().toStdString()), 0);
+        client.send(0x0200, 1, packMap({{"cid", kLiveChannel}, {"roomId", kLiveRoom}}));
+
+        const QSet<QString> wanted = {
+            QStringLiteral("0x0203/0x8011"), QStringLiteral("0x0217/0x8001"),
+            QStringLiteral("0x0200/0x8010"), QStringLiteral("0xA001/0x4"),
+            QStringLiteral("0xA038/0x4"),    QStringLiteral("0xA0C7/0x1"),
+            QStringLiteral("0xA002/0x3"),    QStringLiteral("0x1800/0xA"),
+            QStringLiteral("0x0200/0x1")};  // the join reply itself
+        QSet<QString> seen;
+        std::string message;
+        int frames = 0;
+        while (!seen.contains(wanted) && frames < 20000 && client.receive(&message)) {
+            ++frames;
+            FrameHead head;
+            QVERIFY(ReadFrameHead(message, &head));
+            const std::string body = message.substr(kFrameHeadSize);
+            const auto h = msgpack::unpack(body.data(), body.size());
+            QVERIFY2(h.get().type == msgpack::type::MAP, pair(head).c_str());
+            seen.insert(QString::fromStdString(pair(head)));
+        }
+        QCOMPARE(seen, wanted);
+    }
+
+    void dropsConnectionsWhenAsked() {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--drop-after"), QStringLiteral("0.5")}),
+                 qPrintable(sim.errorString()));
+        ChatTestClient client;
+        QVERIFY(client.connectTo(sim.chatPort()));
+        QCOMPARE(client.handshake(sim.deviceToken().toStdString()), 0);
+        client.send(0x0200, 1, packMap({{"cid", kLiveChannel}, {"roomId", kLiveRoom}}));
+        std::string message;
+        for (int i = 0; i < 100000 && client.receive(&message, 10000);) ++i;
+        QVERIFY(!client.isOpen());
+        QVERIFY(sim.waitForLog(QRegularExpression(QStringLiteral("dropped on purpose"))));
+        // A new connection is served as before.
+        ChatTestClient again;
+        QVERIFY(again.connectTo(sim.chatPort()));
+        QCOMPARE(again.handshake(sim.deviceToken().toStdString()), 0);
+    }
+
+    void hostileFramesAreMixedIn() {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--hostile"), QStringLiteral("--rate"),
+                            QStringLiteral("1000"), QStringLiteral("--seed"), QStringLiteral("7")}),
+                 qPrintable(sim.errorString()));
+        ChatTestClient client;
+        QVERIFY(client.connectTo(sim.chatPort()));
+        QCOMPARE(client.handshake(sim.deviceToken().toStdString()), 0);
+        client.send(0x0200, 1, packMap({{"cid", kLiveChannel}, {"roomId", kLiveRoom}}));
+        std::string message;
+        int shortOnes = 0, unreadable = 0, wellFormed = 0;
+        for (int i = 0; i < 3000 && client.receive(&message); ++i) {
+            if (message.size() < kFrameHeadSize) {
+                ++shortOnes;
+                continue;
+            }
+            const std::string body = message.substr(kFrameHeadSize);
+            try {
+                msgpack::unpack(body.data(), body.size(), nullptr, nullptr,
+                                msgpack::unpack_limit(body.size(), body.size(), body.size(),
+                                                      body.size(), body.size(), 64));
+                ++wellFormed;
+            } catch (const std::exception&) {
+                ++unreadable;
+            }
+        }
+        QVERIFY(client.isOpen());
+        QVERIFY(shortOnes > 0);
+        QVERIFY(unreadable > 0);
+        QVERIFY(wellFormed > unreadable);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimChat)
+#include "tst_simchat.moc"
