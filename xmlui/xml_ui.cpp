@@ -41,6 +41,8 @@ QWidget* QXmlUI::createFromFile(const QString& path, QWidget* host) {
     TiXmlDocument document;
     document.Parse(bytes.constData(), nullptr, TIXML_DEFAULT_ENCODING);
     LogWrite("QXmlUI::createFromFile loadXmlOk");
+    // A document that does not parse may still hold the elements read before the fault.
+    if (document.Error()) return nullptr;
 
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "xmlui") return nullptr;
