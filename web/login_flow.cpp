@@ -66,6 +66,7 @@ void LoginFlow::_onLinkStatus(int code) {
 void LoginFlow::_onLoginStatus(int status) { OnLoginStatus(status); }
 
 void LoginFlow::OnLookupFinished(int result) {
+    emit lookupAnswered(result);
     if (result == 0) {
         m_timeout.stop();
         if (AssistantLogic::Instance()->GetUid() == 0) {

@@ -62,14 +62,15 @@ public:
     void _onLoginStatus(int status);
 
 signals:
-    void lookupStarted(int number);  // the waiting page
-    void notAnAccount();             // the lookup answered without a user id
-    void lookupFailed(int result);   // result 6: the host name did not resolve
-    void timedOut();                 // no lookup answer within 15 s
-    void userInfoReceived();         // the host record is stored (and the portrait saved)
-    void notLive();                  // just before the controller's login status 2
-    void roomLocked();               // the room wants a password
-    void joinAccepted();             // just before the controller's login status 0
+    void lookupStarted(int number);   // the waiting page
+    void lookupAnswered(int result);  // the user lookup's transfer ended (0 success)
+    void notAnAccount();              // the lookup answered without a user id
+    void lookupFailed(int result);    // result 6: the host name did not resolve
+    void timedOut();                  // no lookup answer within 15 s
+    void userInfoReceived();          // the host record is stored (and the portrait saved)
+    void notLive();                   // just before the controller's login status 2
+    void roomLocked();                // the room wants a password
+    void joinAccepted();              // just before the controller's login status 0
 
 private:
     void finish();  // the lookup ended without a room

@@ -1,0 +1,28 @@
+#include "qxroom/json_lines.h"
+
+#include "netpacket/packet_base.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+
+namespace {
+// A JSON string literal (with its quotes) for UTF-8 text; bad bytes become U+FFFD.
+std::string jsonString(const std::string& utf8) {
+    const QByteArray array = QJsonDocument(QJsonArray{QString::fromUtf8(utf8)})
+                                 .toJson(QJsonDocument::Compact);  // ["..."]
+    return array.mid(1, array.size() - 2).toStdString();
+}
+}  // namespace
+
+std::string StatusLine(int code, const std::string& name) {
+    return "{\"t\":\"status\",\"code\":" + std::to_string(code) + ",\"name\":" + jsonString(name) +
+           "}";
+}
+
+std::string PacketLine(int sid, int cid, const netpacket::PacketBase& packet) {
+    const QByteArray fields = QJsonDocument(packet.toJson()).toJson(QJsonDocument::Compact);
+    return "{\"t\":\"packet\",\"sid\":" + std::to_string(sid) + ",\"cid\":" + std::to_string(cid) +
+           ",\"kind\":" + std::to_string(packet.GetType()) + ",\"packet\":" + fields.toStdString() +
+           "}";
+}

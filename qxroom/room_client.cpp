@@ -1,0 +1,185 @@
+#include "qxroom/room_client.h"
+
+#include "core/assistant_logic.h"
+#include "link/room_service.h"
+#include "netpacket/packet_base.h"
+#include "qxroom/json_lines.h"
+
+#include <cstdio>
+
+namespace {
+// The packets of the room's own traffic, which --count counts (the login's replies do not).
+bool isRoomTraffic(int kind) {
+    switch (kind) {
+        case netpacket::kPublicChat:
+        case netpacket::kRecreationGift:
+        case netpacket::kGameGift:
+        case netpacket::kFriendGift:
+        case netpacket::kUserCountRep:
+        case netpacket::kEnterInfo:
+        case netpacket::kFollowInfo:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void tell(const QString& message) {
+    std::fprintf(stderr, "qxroom: %s\n", message.toUtf8().constData());
+    std::fflush(stderr);
+}
+}  // namespace
+
+RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
+    : m_options(options),
+      m_out(out),
+      m_requests(RoomService::instance()),
+      m_proxy(WebServiceConfig::FromDeploy(), &m_requests),
+      m_flow(&m_proxy) {
+    m_flow.SetFetchPortrait(false);
+    m_loginGuard.setSingleShot(true);
+    m_loginGuard.setInterval(kLoginGuardMs);
+    connect(&m_loginGuard, &QTimer::timeout, this, [this] {
+        finish(kExitNetwork, QStringLiteral("no answer: the room was not joined in time"));
+    });
+    m_roomTimer.setSingleShot(true);
+    connect(&m_roomTimer, &QTimer::timeout, this,
+            [this] { finish(kExitDone, QStringLiteral("time is up")); });
+
+    const int number = options.number;
+    connect(&m_flow, &LoginFlow::lookupStarted, this,
+            [](int n) { tell(QStringLiteral("looking up %1").arg(n)); });
+    connect(&m_flow, &LoginFlow::lookupAnswered, this, [this](int result) {
+        if (result != 0 && !m_joinedOnce) {
+            finish(kExitNetwork, QStringLiteral("the user lookup failed (result %1)").arg(result));
+        }
+    });
+    connect(&m_flow, &LoginFlow::notAnAccount, this, [this, number] {
+        finish(kExitNotAccount, QStringLiteral("%1 is not an account").arg(number));
+    });
+    connect(&m_flow, &LoginFlow::lookupFailed, this, [this](int result) {
+        finish(kExitNetwork, QStringLiteral("the user lookup failed (result %1)").arg(result));
+    });
+    connect(&m_flow, &LoginFlow::timedOut, this,
+            [this] { finish(kExitNetwork, QStringLiteral("no answer to the user lookup")); });
+    connect(&m_flow, &LoginFlow::notLive, this,
+            [this, number] { finish(kExitNotLive, QStringLiteral("%1 is not live").arg(number)); });
+    connect(&m_flow, &LoginFlow::roomLocked, this, [this, number] {
+        finish(kExitLocked, QStringLiteral("the room of %1 is locked with a password").arg(number));
+    });
+    connect(&m_flow, &LoginFlow::joinAccepted, this, &RoomClient::onJoined);
+}
+
+RoomClient::~RoomClient() {
+    // The link and worker threads may be inside a slot right now: wait, then hear no more.
+    disconnect_all();
+}
+
+void RoomClient::start() {
+    RoomService* service = RoomService::instance();
+    // The proxy hears the status first, so the flow never sees the first join as a reconnect.
+    service->statusSignal.connect(&m_proxy, &NetworkProxy::OnLinkStatus);
+    service->statusSignal.connect(this, &RoomClient::_onStatus);
+    service->packetSignal.connect(this, &RoomClient::_onPacket);
+    AssistantLogic::Instance()->sigDownloadResult.connect(this, &RoomClient::_onDownloadResult);
+    m_flow.ListenToServices();
+
+    m_loginGuard.start();
+    m_proxy.StartWorker();
+    // The lookup waits for the chat server to accept the join (status 5): its requests go out
+    // on the link.
+    tell(QStringLiteral("connecting to the chat server"));
+    m_proxy.ConnectChatServer();
+}
+
+void RoomClient::_onStatus(int code, const std::string& name) {
+    if (m_done) return;
+    writeLine(StatusLine(code, name));
+    QMetaObject::invokeMethod(
+        this, [this, code] { onStatus(code); }, Qt::QueuedConnection);
+}
+
+void RoomClient::onStatus(int code) {
+    if (code == kLinkJoined && !m_started) {
+        m_started = true;
+        m_flow.Start(QString::number(m_options.number));
+        return;
+    }
+    if (!m_joinedOnce && (code == kLinkConnectFailed || code == kLinkNoKey ||
+                          code == kLinkJoinRefused || code == kLinkLost)) {
+        finish(kExitNetwork,
+               QStringLiteral("the chat server cannot be used (status %1)").arg(code));
+        return;
+    }
+    if (code == kLinkLost) tell(QStringLiteral("the chat link was lost; connecting again"));
+}
+
+void RoomClient::_onPacket(int sid, int cid, netpacket::PacketBase* packet) {
+    if (!packet) return;
+    const int kind = packet->GetType();
+    if (!m_done) {
+        writeLine(PacketLine(sid, cid, *packet));
+        if (isRoomTraffic(kind) && m_options.count > 0 && ++m_printed >= m_options.count) {
+            m_done = true;  // no more lines, even before the main thread has seen this
+            QMetaObject::invokeMethod(
+                this, [this] { finish(kExitDone, QStringLiteral("packet count reached")); },
+                Qt::QueuedConnection);
+        }
+    }
+    if (kind == netpacket::kUserInfoRsp || kind == netpacket::kLiveInfo ||
+        kind == netpacket::kJoinChannelRsp) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, packet] {
+                m_flow.OnPacket(packet);
+                delete packet;
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    delete packet;
+}
+
+void RoomClient::_onDownloadResult(std::string url, int result) {
+    if (result == 0 || url.find("/mlbs/getmoblink") == std::string::npos) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            if (!m_joinedOnce) {
+                finish(kExitNetwork,
+                       QStringLiteral("the chat-server lookup failed (result %1)").arg(result));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void RoomClient::onJoined() {
+    int room = 0, channel = 0;
+    AssistantLogic::Instance()->GetRoom(&room, &channel);
+    if (m_joinedOnce) {
+        tell(QStringLiteral("joined room %1 channel %2 again").arg(room).arg(channel));
+        return;
+    }
+    m_joinedOnce = true;
+    m_loginGuard.stop();
+    tell(QStringLiteral("joined room %1 channel %2").arg(room).arg(channel));
+    if (m_options.seconds > 0) {
+        m_roomTimer.start(static_cast<int>(m_options.seconds * 1000.0));
+    }
+}
+
+void RoomClient::finish(int code, const QString& message) {
+    if (m_done && code != kExitDone) return;  // the first outcome stands
+    m_done = true;
+    m_loginGuard.stop();
+    m_roomTimer.stop();
+    tell(message);
+    emit finished(code);
+}
+
+void RoomClient::writeLine(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    std::fwrite(line.data(), 1, line.size(), m_out);
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+}

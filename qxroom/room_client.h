@@ -1,0 +1,73 @@
+#pragma once
+// qxroom's session: connects to a chat server, runs the login flow for one short number and
+// prints every chat-link status and room packet as a JSON line until it is done. Lives on the
+// main thread; the room service's signals arrive on the link thread and are printed there.
+
+#include "core/sigslot.h"
+#include "qxroom/room_options.h"
+#include "web/login_flow.h"
+#include "web/network_proxy.h"
+#include "web/room_service_requests.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace netpacket {
+class PacketBase;
+}
+
+// Exit statuses.
+enum RoomExit {
+    kExitDone = 0,
+    kExitUsage = 1,
+    kExitNotAccount = 2,
+    kExitNotLive = 3,
+    kExitLocked = 4,
+    kExitNetwork = 5,
+};
+
+class RoomClient : public QObject, public sigslot::has_slots {
+    Q_OBJECT
+public:
+    static constexpr int kLoginGuardMs = 45000;  // from start to the accepted join
+
+    // `out` receives the JSON lines.
+    RoomClient(const RoomOptions& options, std::FILE* out);
+    ~RoomClient() override;
+
+    void start();
+
+    /// Runs on the link thread.
+    void _onStatus(int code, const std::string& name);
+    /// Runs on the link thread; the packet is ours to delete.
+    void _onPacket(int sid, int cid, netpacket::PacketBase* packet);
+    /// Runs on the HTTP worker thread.
+    void _onDownloadResult(std::string url, int result);
+
+signals:
+    void finished(int code);
+
+private:
+    void onStatus(int code);
+    void onJoined();
+    void finish(int code, const QString& message);
+    void writeLine(const std::string& line);
+
+    const RoomOptions m_options;
+    std::FILE* const m_out;
+    RoomServiceRequests m_requests;
+    NetworkProxy m_proxy;
+    LoginFlow m_flow;
+    QTimer m_loginGuard;
+    QTimer m_roomTimer;
+    std::mutex m_outMutex;
+    std::atomic<long long> m_printed{0};
+    std::atomic<bool> m_done{false};
+    bool m_started = false;
+    bool m_joinedOnce = false;
+};

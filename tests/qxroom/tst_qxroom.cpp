@@ -1,0 +1,171 @@
+// qxroom end to end against the platform simulator.
+#include "tests/support/sim_process.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QList<QJsonObject> lines;  // standard output, one object per line
+    QString errors;            // standard error
+    bool allJson = true;
+};
+
+Run runQxroom(const QStringList& args, int timeoutMs = 90000) {
+    QProcess process;
+    process.setProgram(qEnvironmentVariable("QX_BIN_DIR") + QStringLiteral("/qxroom"));
+    process.setArguments(args);
+    process.start();
+    Run run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (!doc.isObject()) {
+            run.allJson = false;
+            continue;
+        }
+        run.lines.append(doc.object());
+    }
+    return run;
+}
+
+QList<int> statusCodes(const Run& run) {
+    QList<int> codes;
+    for (const QJsonObject& o : run.lines) {
+        if (o.value(QStringLiteral("t")).toString() == QStringLiteral("status")) {
+            codes.append(o.value(QStringLiteral("code")).toInt());
+        }
+    }
+    return codes;
+}
+
+}  // namespace
+
+class TestQxroom : public QObject {
+    Q_OBJECT
+private slots:
+    void liveRoomPrintsStatusThenPackets() {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--rate"), QStringLiteral("60")}),
+                 qPrintable(sim.errorString()));
+        const Run run =
+            runQxroom({QStringLiteral("--deploy"), sim.deployPath(), QStringLiteral("--count"),
+                       QStringLiteral("40"), QStringLiteral("10001")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QVERIFY(run.allJson);  // nothing but JSON lines on standard output
+        QVERIFY(run.lines.size() >= 2);
+        const QJsonObject first = run.lines[0];
+        QCOMPARE(first.value(QStringLiteral("t")).toString(), QStringLiteral("status"));
+        QCOMPARE(first.value(QStringLiteral("code")).toInt(), 0);
+        QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("连接成功"));
+        QCOMPARE(run.lines[1].value(QStringLiteral("code")).toInt(), 5);
+        QCOMPARE(run.lines[1].value(QStringLiteral("name")).toString(), QStringLiteral("登录成功"));
+
+        // Field names by kind; every kind that shows up must carry them.
+        const QMap<int, QStringList> expected{
+            {1,
+             {QStringLiteral("nicknames"), QStringLiteral("contents"),
+              QStringLiteral("wealthLevels"), QStringLiteral("timeTexts")}},
+            {3, {QStringLiteral("fromNick"), QStringLiteral("giftName"), QStringLiteral("num")}},
+            {4, {QStringLiteral("fromNick"), QStringLiteral("saleId"), QStringLiteral("toId")}},
+            {6, {QStringLiteral("isAlive"), QStringLiteral("roomId"), QStringLiteral("channelId")}},
+            {7, {QStringLiteral("needPassword")}},
+            {8, {QStringLiteral("uid"), QStringLiteral("nickname"), QStringLiteral("cuteid")}},
+            {10, {QStringLiteral("names"), QStringLiteral("motives")}},
+            {11, {QStringLiteral("followerCount")}},
+        };
+        int traffic = 0, chats = 0;
+        QSet<int> kinds;
+        for (const QJsonObject& o : run.lines) {
+            if (o.value(QStringLiteral("t")).toString() != QStringLiteral("packet")) continue;
+            const int kind = o.value(QStringLiteral("kind")).toInt();
+            kinds.insert(kind);
+            QVERIFY(o.value(QStringLiteral("sid")).toInt() > 0);
+            QVERIFY(o.contains(QStringLiteral("cid")));
+            const QJsonObject packet = o.value(QStringLiteral("packet")).toObject();
+            for (const QString& field : expected.value(kind)) {
+                QVERIFY2(packet.contains(field), qPrintable(field));
+            }
+            if (kind == 1) ++chats;
+            if (kind != 6 && kind != 7 && kind != 8) ++traffic;
+        }
+        QVERIFY(traffic >= 40);
+        QVERIFY(chats > 0);
+        // The login's own answers come first: user information, live state, join response.
+        QVERIFY(kinds.contains(8) && kinds.contains(6) && kinds.contains(7));
+    }
+
+    void outcomes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("not live") << QStringList{QStringLiteral("10002")} << 3;
+        QTest::newRow("locked") << QStringList{QStringLiteral("10003")} << 4;
+        QTest::newRow("no account") << QStringList{QStringLiteral("99999")} << 2;
+        QTest::newRow("not a number") << QStringList{QStringLiteral("12ab")} << 1;
+        QTest::newRow("no number")
+            << QStringList{QStringLiteral("--count"), QStringLiteral("3")} << 1;
+    }
+    void outcomes() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run = runQxroom(QStringList{QStringLiteral("--deploy"), sim.deployPath()} + args);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.errors));
+        QVERIFY(run.allJson);
+        QVERIFY(!run.errors.isEmpty());  // people are told why
+    }
+
+    void stoppedSimulatorIsANetworkFailure() {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        sim.stop();
+        const Run run =
+            runQxroom({QStringLiteral("--deploy"), sim.deployPath(), QStringLiteral("10001")});
+        QVERIFY2(run.exitCode == 5, qPrintable(run.errors));
+    }
+
+    // qxsim closes every chat connection after 2 s: qxroom connects again, joins again and the
+    // room's packets flow again.
+    void reconnectsAfterADrop() {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--rate"), QStringLiteral("40"),
+                            QStringLiteral("--drop-after"), QStringLiteral("2")}),
+                 qPrintable(sim.errorString()));
+        const Run run =
+            runQxroom({QStringLiteral("--deploy"), sim.deployPath(), QStringLiteral("--seconds"),
+                       QStringLiteral("6"), QStringLiteral("10001")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const QList<int> codes = statusCodes(run);
+        const int lost = codes.indexOf(2);
+        QVERIFY2(lost >= 0, qPrintable(run.errors));
+        QVERIFY(codes.indexOf(5, lost) > lost);  // joined again after the loss
+
+        // Chat packets after the second join.
+        int joins = 0, chatsAfterRejoin = 0;
+        for (const QJsonObject& o : run.lines) {
+            if (o.value(QStringLiteral("t")).toString() == QStringLiteral("status") &&
+                o.value(QStringLiteral("code")).toInt() == 5) {
+                ++joins;
+            } else if (joins >= 2 && o.value(QStringLiteral("kind")).toInt() == 1) {
+                ++chatsAfterRejoin;
+            }
+        }
+        QVERIFY(chatsAfterRejoin > 0);
+        QVERIFY(run.errors.contains(QStringLiteral("reconnect attempt 1")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQxroom)
+#include "tst_qxroom.moc"
