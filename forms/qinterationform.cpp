@@ -1,0 +1,419 @@
+#include "forms/qinterationform.h"
+
+#include "core/assistant_logic.h"
+#include "core/setting_keys.h"
+#include "core/text_utils.h"
+#include "forms/chat_markup.h"
+#include "forms/edge_hit_test.h"
+#include "forms/qinterationlistwidget.h"
+#include "forms/window_hooks.h"
+#include "richview/rich_text_edit.h"
+#include "xmlui/xml_ui.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QWindow>
+
+namespace {
+
+constexpr int kMinimumLineHeight = 26;
+constexpr int kTextRunChars = 30;
+constexpr int kHeaderHeight = 55;  // the button row and its gaps above the views
+const QColor kNameColour(0x66, 0x66, 0x66);
+
+bool isLightSkin(int skin) { return skin != 0; }
+
+QTextCharFormat colourFormat(const QColor& colour) {
+    QTextCharFormat format;
+    format.setForeground(colour);
+    return format;
+}
+
+}  // namespace
+
+QInterationForm::QInterationForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(260, 240);
+    setObjectName(QStringLiteral("clientMainForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A separate top-level window without a task-bar button, like the overlay.
+    setWindowFlags(windowFlags() | Qt::SplashScreen | Qt::FramelessWindowHint);
+    setMouseTracking(true);
+
+    QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qinterationform.qss"));
+    QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qinterationform.xml"), this);
+
+    AssistantLogic* logic = AssistantLogic::Instance();
+    logic->sigOpacityChange.connect(this, &QInterationForm::_onOpacityChange);
+    logic->sigBkColorChange.connect(this, &QInterationForm::_onBkColorChange);
+    connect(this, &QInterationForm::sigFilterContent, this, &QInterationForm::onFilterType,
+            Qt::DirectConnection);
+
+    findWidgets();
+
+    m_skin = readSettingInt(Setting::BkColor);
+    m_opacity = readOpacity(kInteractionOpacity);
+    _onBkColorChange(m_skin);
+}
+
+QInterationForm::~QInterationForm() { disconnect_all(); }
+
+void QInterationForm::findWidgets() {
+    auto widget = [this](const char* name) { return findChild<QWidget*>(QLatin1String(name)); };
+    auto button = [this](const char* name) { return findChild<QPushButton*>(QLatin1String(name)); };
+    m_richEidtUi = findChild<QRichTextEdit*>(QStringLiteral("richEidtUi"));
+    m_statisticsEidtUi = findChild<QRichTextEdit*>(QStringLiteral("statisticsEidtUi"));
+    m_clientWidget = widget("clientWidget");
+    m_contentWidget = widget("contentWidget");
+    m_userInfoWidget = widget("userInfoWidget");
+    m_hUserInfoWidget = widget("hUserInfoWidget");
+    m_publicChatWidget = widget("publicChatWidget");
+    m_baseWidget = widget("baseWidget");
+    m_detailWidget = widget("detailWidget");
+    m_detailInfoWidget = widget("detailInfoWidget");
+    m_hDetailInfoWidget = widget("hDetailInfoWidget");
+    m_richEidtUiWidget = widget("richEidtUiWidget");
+    m_statisticsEidtUiWidget = widget("statisticsEidtUiWidget");
+    m_publicChatStacedWidget = findChild<QStackedWidget*>(QStringLiteral("publicChatStacedWidget"));
+    m_statisticsStacedWidget = findChild<QStackedWidget*>(QStringLiteral("statisticsStacedWidget"));
+    m_splitLabel = findChild<QLabel*>(QStringLiteral("splitLabel"));
+    m_btnStatistics = button("btnStatistics");
+    m_btnDetail = button("btnDetail");
+    m_btnBack = button("btnBack");
+    m_btnCount = button("btnCount");
+    m_interationListWidget =
+        findChild<QInterationListWidget*>(QStringLiteral("interationListWidget"));
+
+    if (m_clientWidget) resize(m_clientWidget->size());
+    for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
+        if (!view) continue;
+        view->installEventFilter(this);
+        view->setFocusPolicy(Qt::NoFocus);
+        resetView(view);
+    }
+    for (QPushButton* b : {m_btnCount, m_btnStatistics, m_btnDetail}) {
+        if (b) b->setCheckable(true);
+    }
+    if (m_btnStatistics) {
+        m_btnStatistics->setChecked(true);
+        connect(m_btnStatistics, &QPushButton::clicked, this,
+                &QInterationForm::onBtnStatisticsClicked);
+    }
+    if (m_btnDetail) {
+        m_btnDetail->setChecked(false);
+        connect(m_btnDetail, &QPushButton::clicked, this, &QInterationForm::onBtnDetailClicked);
+    }
+    if (m_btnBack) {
+        m_btnBack->setCursor(Qt::PointingHandCursor);
+        connect(m_btnBack, &QPushButton::clicked, this, &QInterationForm::onBtnBackClicked);
+    }
+    if (m_btnCount)
+        connect(m_btnCount, &QPushButton::toggled, this, &QInterationForm::onBtnCountToggled);
+    if (m_splitLabel)
+        m_splitLabel->setPixmap(QPixmap(QStringLiteral(":/assistant/count_split_black.png")));
+    if (m_interationListWidget)
+        connect(m_interationListWidget, &QInterationListWidget::sigItemClicked, this,
+                &QInterationForm::onItemClicked);
+    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(0);
+    if (m_statisticsStacedWidget) m_statisticsStacedWidget->setCurrentIndex(0);
+}
+
+// Empty view whose cursor writes lines at least 26 px high.
+void QInterationForm::resetView(QRichTextEdit* view) {
+    QTextCursor cursor = view->textCursor();
+    QTextBlockFormat block;
+    block.setLineHeight(kMinimumLineHeight, QTextBlockFormat::MinimumHeight);
+    cursor.setBlockFormat(block);
+    view->setTextCursor(cursor);
+}
+
+bool QInterationForm::isCounting() const { return m_btnCount && m_btnCount->isChecked(); }
+
+QColor QInterationForm::textColour() const {
+    return isLightSkin(m_skin) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void QInterationForm::applyClientBackground() {
+    if (!m_clientWidget) return;
+    m_clientWidget->setStyleSheet(
+        QStringLiteral("QLayoutWidget#clientWidget { background-color: rgba(%1,%2);}")
+            .arg(isLightSkin(m_skin) ? QStringLiteral("255,255,255") : QStringLiteral("0,0,0"))
+            .arg(m_opacity));
+}
+
+void QInterationForm::_onOpacityChange(int opacity) {
+    m_opacity = opacity;
+    applyClientBackground();
+}
+
+void QInterationForm::_onBkColorChange(int colorType) {
+    m_skin = colorType;
+    const bool light = isLightSkin(m_skin);
+    applyClientBackground();
+    const QString infoStyle =
+        QStringLiteral(
+            "QWidget#userInfoWidget,\tQWidget#detailInfoWidget{\tborder-bottom-color: %1;  "
+            "\tborder-bottom-style: solid;  \tborder-bottom-width: 1px; }")
+            .arg(light ? QStringLiteral("#dde3e3") : QStringLiteral("#000000"));
+    for (QWidget* w : {m_userInfoWidget, m_detailInfoWidget}) {
+        if (w) w->setStyleSheet(infoStyle);
+    }
+    const QString tabStyle =
+        QStringLiteral(
+            "QPushButton{font: 14px \"Microsoft YaHei\";color:rgba(%1,127);\tbackground-color:"
+            "transparent;}QPushButton:hover{color:%2;}QPushButton:pressed{color:#27ace5;}"
+            "QPushButton:checked{color:#27ace5;}")
+            .arg(light ? QStringLiteral("0,0,0") : QStringLiteral("255,255,255"),
+                 light ? QStringLiteral("#000000") : QStringLiteral("#ffffff"));
+    for (QPushButton* b : {m_btnStatistics, m_btnDetail}) {
+        if (b) b->setStyleSheet(tabStyle);
+    }
+    if (m_btnBack)
+        m_btnBack->setStyleSheet(
+            QStringLiteral("QPushButton#btnBack{\tborder-image: url(:/assistant/%1);"
+                           "\tbackground-color:transparent;}")
+                .arg(light ? QStringLiteral("back_white.png") : QStringLiteral("back_black.png")));
+    if (m_splitLabel)
+        m_splitLabel->setPixmap(QPixmap(light
+                                            ? QStringLiteral(":/assistant/count_split_white.png")
+                                            : QStringLiteral(":/assistant/count_split_black.png")));
+    for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
+        if (view) recolourView(view);
+    }
+}
+
+// Message text follows the skin (white on dark, black on light); names and other colours stay.
+void QInterationForm::recolourView(QRichTextEdit* view) {
+    const bool light = isLightSkin(m_skin);
+    const QColor from = light ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor to = light ? QColor(Qt::black) : QColor(Qt::white);
+    QTextDocument* document = view->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) continue;
+            if (!format.hasProperty(QTextFormat::ForegroundBrush) ||
+                format.foreground().color() != from)
+                continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(colourFormat(to));
+        }
+    }
+    QTextCursor end = view->textCursor();
+    end.movePosition(QTextCursor::End);
+    view->setTextCursor(end);
+    view->scrollToBottom();
+}
+
+void QInterationForm::onBtnCountToggled(bool checked) {
+    if (checked) {
+        m_lineCounter = 0;
+        m_table.clear();
+        for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
+            if (!view) continue;
+            view->clearAll();
+            resetView(view);
+        }
+        if (m_interationListWidget) m_interationListWidget->clearItems();
+        if (m_btnCount) m_btnCount->setText(QStringLiteral("结束统计"));
+        emit sigStartCount(true);
+    } else {
+        if (m_btnCount) m_btnCount->setText(QStringLiteral("开始统计"));
+        emit sigStartCount(false);
+    }
+}
+
+void QInterationForm::onBtnStatisticsClicked() {
+    if (m_btnStatistics) m_btnStatistics->setChecked(true);
+    if (m_btnDetail) m_btnDetail->setChecked(false);
+    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(0);
+}
+
+void QInterationForm::onBtnDetailClicked() {
+    if (m_btnStatistics) m_btnStatistics->setChecked(false);
+    if (m_btnDetail) m_btnDetail->setChecked(true);
+    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(1);
+}
+
+void QInterationForm::onBtnBackClicked() {
+    if (m_statisticsStacedWidget) m_statisticsStacedWidget->setCurrentIndex(0);
+}
+
+// Emoticons as pictures, plain runs cut to 30 characters in the skin's text colour.
+void QInterationForm::insertContent(QRichTextEdit* view, const QString& content) {
+    const QTextCharFormat text = colourFormat(textColour());
+    for (const MarkupSegment& segment : SplitEmotionText(content.toStdString())) {
+        QRichTextCursor cursor = view->richCursor();
+        if (segment.kind == MarkupSegment::Emotion) {
+            const QString path = EmotionPath(segment.text);
+            if (!path.isEmpty()) cursor.insertImage(QStringLiteral("d:%1").arg(path), path);
+        } else {
+            cursor.insertText(ElideText(segment.text, kTextRunChars), text);
+        }
+    }
+}
+
+void QInterationForm::onFilterType(QString content, QString nick, int vip, std::string game,
+                                   int filter) {
+    const QString keyword = InterationKeyword(content, filter);
+    int count = 0;
+    if (!keyword.isEmpty())
+        count = m_table.add(keyword, InterationRecord{filter, nick, content, vip, game});
+
+    // Every handed-over message gets a details line, keyword or not.
+    if (m_richEidtUi) {
+        QRichTextEdit* view = m_richEidtUi;
+        if (m_lineCounter > 0) view->richCursor().insertText(QStringLiteral("\n"));
+        ++m_lineCounter;
+        QString name = nick;
+        if (!game.empty()) {
+            if (vip >= 1)
+                view->richCursor().insertIconWithTip(QStringLiteral(":/assistant/vip_icon.png"),
+                                                     game + "VIP");
+            else
+                view->richCursor().insertIconWithTip(QStringLiteral(":/assistant/no_vip_icon.png"),
+                                                     game);
+            name = QLatin1Char(' ') + nick;
+        }
+        view->richCursor().insertText(name + QStringLiteral("："), colourFormat(kNameColour));
+        insertContent(view, content);
+        view->scrollToBottom();
+    }
+
+    if (!keyword.isEmpty() && m_interationListWidget)
+        m_interationListWidget->updateItem(InterationItemData{filter, keyword, count});
+}
+
+void QInterationForm::onItemClicked(QString keyName, int num) {
+    if (!m_table.contains(keyName) || !m_statisticsEidtUi) return;
+    QRichTextEdit* view = m_statisticsEidtUi;
+    const bool light = isLightSkin(m_skin);
+    view->clearAll();
+    resetView(view);
+    view->richCursor().insertText(
+        keyName, colourFormat(light ? QColor(0x4C, 0x4C, 0x4C) : QColor(Qt::white)));
+    view->richCursor().insertText(QStringLiteral("   "));
+    const QString topic = light ? QStringLiteral(":/assistant/topic_white.png")
+                                : QStringLiteral(":/assistant/topic_black.png");
+    view->richCursor().insertImage(topic, topic);
+    view->richCursor().insertText(QStringLiteral("  "));
+    view->richCursor().insertText(QString::number(num), colourFormat(kNameColour));
+    for (const InterationRecord& record : m_table.records(keyName)) {
+        view->richCursor().insertText(QStringLiteral("\n"));
+        view->richCursor().insertText(record.nick + QStringLiteral("："),
+                                      colourFormat(kNameColour));
+        insertContent(view, record.content);
+    }
+    if (m_statisticsStacedWidget) m_statisticsStacedWidget->setCurrentIndex(1);
+}
+
+bool QInterationForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_richEidtUi && event->type() == QEvent::Leave) m_richEidtUi->hideTip();
+    return QUI::QFramelessDialog::eventFilter(watched, event);
+}
+
+void QInterationForm::resizeEvent(QResizeEvent* event) {
+    QUI::QFramelessDialog::resizeEvent(event);
+    const int w = event->size().width();
+    const int h = event->size().height();
+    const QSize paneSize(w, h - kHeaderHeight);
+    const QSize viewSize(w - 10, h - kHeaderHeight);
+    if (m_clientWidget) m_clientWidget->setFixedSize(w, h);
+    if (m_contentWidget) m_contentWidget->setFixedSize(w, h);
+    for (QWidget* row : {m_userInfoWidget, m_hUserInfoWidget, m_detailInfoWidget,
+                         m_hDetailInfoWidget, m_baseWidget, m_detailWidget}) {
+        if (row) row->setFixedWidth(w);
+    }
+    for (QWidget* pane : {m_publicChatWidget, m_richEidtUiWidget, m_statisticsEidtUiWidget}) {
+        if (pane) pane->setFixedSize(paneSize);
+    }
+    for (QWidget* view :
+         {static_cast<QWidget*>(m_richEidtUi), static_cast<QWidget*>(m_statisticsEidtUi),
+          static_cast<QWidget*>(m_interationListWidget)}) {
+        if (view) view->setFixedSize(viewSize);
+    }
+}
+
+Qt::Edges QInterationForm::edgesAt(const QPoint& pos) const {
+    if (m_richEidtUi) {
+        const QRect inside(3, 50, m_richEidtUi->width() - 6, m_richEidtUi->height() - 6);
+        if (inside.contains(pos)) return {};
+    }
+    return EdgesOf(EdgeHitTest(pos.x(), pos.y(), width(), height(), m_resizeBorder, true));
+}
+
+void QInterationForm::mousePressEvent(QMouseEvent* event) {
+    const Qt::Edges edges =
+        event->button() == Qt::LeftButton ? edgesAt(event->position().toPoint()) : Qt::Edges();
+    if (!edges) {
+        QUI::QFramelessDialog::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    m_resizeEdges = edges;
+    m_resizeAnchor = event->globalPosition().toPoint();
+    m_resizeStartGeometry = geometry();
+}
+
+void QInterationForm::mouseMoveEvent(QMouseEvent* event) {
+    if (m_resizeEdges) {
+        const QPoint delta = event->globalPosition().toPoint() - m_resizeAnchor;
+        QRect g = m_resizeStartGeometry;
+        const QSize minimum = minimumSize();
+        if (m_resizeEdges & Qt::LeftEdge)
+            g.setLeft(qMin(g.left() + delta.x(), g.right() - minimum.width() + 1));
+        if (m_resizeEdges & Qt::RightEdge)
+            g.setRight(qMax(g.right() + delta.x(), g.left() + minimum.width() - 1));
+        if (m_resizeEdges & Qt::TopEdge)
+            g.setTop(qMin(g.top() + delta.y(), g.bottom() - minimum.height() + 1));
+        if (m_resizeEdges & Qt::BottomEdge)
+            g.setBottom(qMax(g.bottom() + delta.y(), g.top() + minimum.height() - 1));
+        setGeometry(g);
+        event->accept();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        const Qt::Edges edges = edgesAt(event->position().toPoint());
+        if (edges)
+            setCursor(CursorFor(EdgeHitTest(event->position().toPoint().x(),
+                                            event->position().toPoint().y(), width(), height(),
+                                            m_resizeBorder, true)));
+        else
+            unsetCursor();
+    }
+    QUI::QFramelessDialog::mouseMoveEvent(event);
+}
+
+void QInterationForm::mouseReleaseEvent(QMouseEvent* event) {
+    m_resizeEdges = {};
+    // This window has no menu: a right-button release ends here.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QUI::QFramelessDialog::mouseReleaseEvent(event);
+}
+
+QWidget* CreateInterationForm(QWidget* overlay) {
+    auto* form = new QInterationForm(overlay);
+    form->hide();
+    return form;
+}
+
+void FeedInterationForm(QWidget* form, const QString& content, const QString& nick, int vip,
+                        const std::string& game, int filter) {
+    if (auto* window = qobject_cast<QInterationForm*>(form))
+        emit window->sigFilterContent(content, nick, vip, game, filter);
+}

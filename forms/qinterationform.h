@@ -1,0 +1,107 @@
+#pragma once
+// The interaction counter window. While a count runs, the overlay hands it every chat message
+// that is a song request, a topic or a vote; the window files each under its keyword, lists the
+// keywords by count, writes every message to the details view, and shows one keyword's messages
+// when its row is clicked. Nothing is saved: a new count starts from nothing. It follows the
+// controller's skin and opacity signals by itself. A child of the overlay; GUI thread only.
+
+#include "core/setting_keys.h"
+#include "core/sigslot.h"
+#include "forms/interaction_keywords.h"
+#include "xmlui/frameless_dialog.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QRichTextEdit;
+class QInterationListWidget;
+
+class QInterationForm : public QUI::QFramelessDialog, public sigslot::has_slots {
+    Q_OBJECT
+
+public:
+    explicit QInterationForm(QWidget* parent = nullptr);
+    ~QInterationForm() override;
+
+    bool isCounting() const;
+    int skin() const { return m_skin; }
+    int opacity() const { return m_opacity; }
+    int detailLineCount() const { return m_lineCounter; }
+    const InterationKeywordTable& keywordTable() const { return m_table; }
+
+    QRichTextEdit* detailsView() const { return m_richEidtUi; }
+    QRichTextEdit* keywordView() const { return m_statisticsEidtUi; }
+    QInterationListWidget* listWidget() const { return m_interationListWidget; }
+
+    // Which part of the window the point (window coordinates) is over, for resizing from the
+    // edges; the details area is always inside.
+    Qt::Edges edgesAt(const QPoint& pos) const;
+
+    void _onOpacityChange(int opacity);
+    void _onBkColorChange(int colorType);
+
+signals:
+    void sigFilterContent(QString content, QString nick, int vip, std::string game, int filter);
+    void sigStartCount(bool isConut);
+
+public slots:
+    void onBtnCountToggled(bool checked);
+    void onBtnStatisticsClicked();
+    void onBtnDetailClicked();
+    void onBtnBackClicked();
+    void onFilterType(QString content, QString nick, int vip, std::string game, int filter);
+    void onItemClicked(QString keyName, int num);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void findWidgets();
+    void resetView(QRichTextEdit* view);
+    void applyClientBackground();
+    void recolourView(QRichTextEdit* view);
+    void insertContent(QRichTextEdit* view, const QString& content);
+    QColor textColour() const;
+
+    int m_resizeBorder = 3;
+    int m_skin = 0;
+    int m_opacity = kInteractionOpacity;
+    int m_lineCounter = 0;
+    InterationKeywordTable m_table;
+
+    QRichTextEdit* m_richEidtUi = nullptr;
+    QRichTextEdit* m_statisticsEidtUi = nullptr;
+    QWidget* m_clientWidget = nullptr;
+    QWidget* m_contentWidget = nullptr;
+    QWidget* m_userInfoWidget = nullptr;
+    QWidget* m_hUserInfoWidget = nullptr;
+    QWidget* m_publicChatWidget = nullptr;
+    QWidget* m_baseWidget = nullptr;
+    QWidget* m_detailWidget = nullptr;
+    QWidget* m_detailInfoWidget = nullptr;
+    QWidget* m_hDetailInfoWidget = nullptr;
+    QWidget* m_richEidtUiWidget = nullptr;
+    QWidget* m_statisticsEidtUiWidget = nullptr;
+    QStackedWidget* m_publicChatStacedWidget = nullptr;
+    QStackedWidget* m_statisticsStacedWidget = nullptr;
+    QLabel* m_splitLabel = nullptr;
+    QPushButton* m_btnStatistics = nullptr;
+    QPushButton* m_btnDetail = nullptr;
+    QPushButton* m_btnBack = nullptr;
+    QPushButton* m_btnCount = nullptr;
+    QInterationListWidget* m_interationListWidget = nullptr;
+
+    // Resizing by hand from an edge, where the window system cannot do it for us.
+    Qt::Edges m_resizeEdges;
+    QPoint m_resizeAnchor;
+    QRect m_resizeStartGeometry;
+};
