@@ -1,6 +1,6 @@
 #pragma once
 // QInputValidator: an integer validator that also refuses any text with a leading zero ("0"
-// itself included). An empty text stays intermediate.
+// itself included) and any number above the top. An empty text stays intermediate.
 
 #include <QIntValidator>
 
