@@ -9,7 +9,7 @@ packages=(
     # libraries
     qt6-base-dev qt6-image-formats-plugins libgl-dev
     libcurl4-openssl-dev libmsgpack-cxx-dev rapidjson-dev libtinyxml-dev zlib1g-dev
-    libssl-dev libxcb-keysyms1-dev libx11-dev libgif-dev libcpp-httplib-dev
+    libssl-dev libmd-dev libxcb-keysyms1-dev libx11-dev libgif-dev libcpp-httplib-dev
     # fonts: Chinese text must never fall back to boxes
     fonts-wqy-microhei
     # tests, benchmarks and fuzzers

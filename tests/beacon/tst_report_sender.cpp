@@ -2,6 +2,7 @@
 // request text, order and one-at-a-time sending, refusals without traffic, and bounded stops.
 
 #include "beacon/http_request.h"
+#include "beacon/library/system/system_error.h"
 #include "beacon/report_sender.h"
 #include "tests/beacon/capture_server.h"
 
@@ -26,6 +27,7 @@ private slots:
     void refusedWithoutTraffic();
     void stopEndsHangingRequest();
     void legacySenderPosts();
+    void systemErrorMessage();
 
 private:
     std::unique_ptr<CaptureServer> m_server;
@@ -157,6 +159,16 @@ void TestReportSender::legacySenderPosts() {
     const std::string request = m_server->requests().front();
     QVERIFY(request.rfind("POST / HTTP/1.1\r\n", 0) == 0);
     QVERIFY(RequestBody(request).rfind("content=", 0) == 0);
+}
+
+void TestReportSender::systemErrorMessage() {
+    try {
+        RaiseSystemError(kEventCreateLine, kEventCreateCode, "create EventPosix failed");
+        QFAIL("no SystemError raised");
+    } catch (const SystemError& e) {
+        QCOMPARE(QByteArray(e.what()),
+                 QByteArray("library/system:238: error(10001): create EventPosix failed"));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestReportSender)
