@@ -152,7 +152,7 @@ RoomTraffic MakeRoomTraffic(int frames, std::uint32_t seed) {
         } else if (pick < 980) {
             message = talk::BuildMessage(0xA0C7, 1, giftBody(rng, true));
         } else {
-            message = talk::BuildMessage(0xA002, 3, "\x81\xACfollower_num\xCD\x30\x39");
+            message = talk::BuildMessage(0xA002, 3, "\x81\xAC" "follower_num" "\xCD\x30\x39");
         }
         t.largest = std::max(t.largest, message.size() - 4);
         t.wire += message;
