@@ -1,0 +1,28 @@
+// The program's entry point: crash capture, plug-in folder, the application object, fonts, the
+// file log, then the login window and the event loop.
+#include "app/crash_capture.h"
+#include "app/file_log.h"
+#include "forms/qloginform.h"
+#include "forms/startup_hooks.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    InstallCrashCapture();
+    // Qt's image-format plug-ins (GIF, WebP) may ship in a "plugins" folder beside the program.
+    QCoreApplication::addLibraryPath(QStringLiteral("plugins"));
+    QApplication app(argc, argv);
+    // The overlay and its companions come and go while the login window is hidden; the program
+    // ends through the overlay's "退出软件" or by closing the login window, never because the last
+    // visible window happened to close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallFontSubstitutions();
+    LogOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/logs/qxassistant.log"));
+    InstallUsageReporting();
+
+    auto* login = new QLoginForm();
+    login->show();
+    const int result = app.exec();
+    delete login;
+    return result;
+}

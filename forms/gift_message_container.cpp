@@ -1,0 +1,72 @@
+#include "forms/gift_message_container.h"
+
+#include "xmlui/layout_widget.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QWindow>
+
+bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resizable,
+                     EdgeHit* manualEdge) {
+    const EdgeHit hit =
+        EdgeHitTest(pos.x(), pos.y(), window->width(), window->height(), border, resizable);
+    *manualEdge = EdgeHit::Client;
+    if (hit == EdgeHit::Client) return false;
+    QWindow* handle = window->windowHandle();
+    if (handle && handle->startSystemResize(EdgesOf(hit))) return true;
+    *manualEdge = hit;
+    return true;
+}
+
+QRect ResizedGeometry(const QRect& start, const QPoint& delta, EdgeHit edge, const QSize& minimum) {
+    QRect r = start;
+    const Qt::Edges edges = EdgesOf(edge);
+    if (edges & Qt::LeftEdge)
+        r.setLeft(std::min(start.left() + delta.x(), start.right() - minimum.width() + 1));
+    if (edges & Qt::RightEdge)
+        r.setRight(std::max(start.right() + delta.x(), start.left() + minimum.width() - 1));
+    if (edges & Qt::TopEdge)
+        r.setTop(std::min(start.top() + delta.y(), start.bottom() - minimum.height() + 1));
+    if (edges & Qt::BottomEdge)
+        r.setBottom(std::max(start.bottom() + delta.y(), start.top() + minimum.height() - 1));
+    return r;
+}
+
+GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftCover)
+    : QUI::QFramelessDialog(parent), m_giftCover(giftCover) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setMinimumSize(280, 105);
+    m_mainWidget = new QWidget(this);
+    m_mainWidget->setObjectName(QStringLiteral("mainWidget"));
+    m_mainWidget->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QHBoxLayout(m_mainWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void GiftMessageContainer::resizeEvent(QResizeEvent* event) {
+    QUI::QFramelessDialog::resizeEvent(event);
+    m_mainWidget->setFixedSize(size());
+    if (m_giftCover) m_giftCover->setFixedSize(size());
+}
+
+void GiftMessageContainer::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton &&
+        StartEdgeResize(this, event->position().toPoint(), m_resizeBorder, m_resizable,
+                        &m_resizeEdge)) {
+        m_startGeometry = geometry();
+        m_startPos = event->globalPosition().toPoint();
+        return;
+    }
+    QUI::QFramelessDialog::mousePressEvent(event);
+}
+
+void GiftMessageContainer::mouseMoveEvent(QMouseEvent* event) {
+    if (m_resizeEdge != EdgeHit::Client && (event->buttons() & Qt::LeftButton)) {
+        setGeometry(ResizedGeometry(m_startGeometry, event->globalPosition().toPoint() - m_startPos,
+                                    m_resizeEdge, minimumSize()));
+        return;
+    }
+    QUI::QFramelessDialog::mouseMoveEvent(event);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The gift window: the overlay's gift pane moved into a floating window of its own. A child of
+// the overlay, created at the first split and kept (hidden while merged) until the overlay goes.
+
+#include "core/sigslot.h"
+#include "forms/edge_hit_test.h"
+#include "xmlui/frameless_dialog.h"
+
+class QLayoutWidget;
+
+class GiftMessageContainer : public QUI::QFramelessDialog, public sigslot::has_slots {
+    Q_OBJECT
+
+public:
+    GiftMessageContainer(QWidget* parent, QLayoutWidget* giftCover);
+
+    QWidget* mainWidget() const { return m_mainWidget; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void reject() override {}
+
+private:
+    QWidget* m_mainWidget = nullptr;
+    QLayoutWidget* m_giftCover = nullptr;
+    int m_resizeBorder = 3;
+    bool m_resizable = true;
+    EdgeHit m_resizeEdge = EdgeHit::Client;
+    QRect m_startGeometry;
+    QPoint m_startPos;
+};
+
+// Resizes `window` from the edge band: true when the press at `pos` (window coordinates) started
+// a resize, which the window system then runs when it can.
+bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resizable,
+                     EdgeHit* manualEdge);
+// One step of a resize the window runs itself (no window manager): the new geometry.
+QRect ResizedGeometry(const QRect& start, const QPoint& delta, EdgeHit edge, const QSize& minimum);

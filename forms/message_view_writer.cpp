@@ -1,0 +1,224 @@
+#include "forms/message_view_writer.h"
+
+#include "forms/display_filters.h"
+#include "richview/image_properties.h"
+#include "richview/rich_text_edit.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+#include <QVector>
+
+namespace {
+
+const QColor kNameColour(0x53, 0x9d, 0xd2);
+const QColor kAccentColour(0xff, 0x8c, 0x00);
+
+bool IsAnimatedPath(const QString& path) {
+    return path.endsWith(QLatin1String(".gif")) || path.endsWith(QLatin1String(".ani")) ||
+           path.endsWith(QLatin1String(".apng"));
+}
+
+QTextBlockFormat LineBlockFormat() {
+    QTextBlockFormat block;
+    block.setLineHeight(MessageViewWriter::kLineHeight, QTextBlockFormat::MinimumHeight);
+    return block;
+}
+
+}  // namespace
+
+MessageViewWriter::MessageViewWriter(QRichTextEdit* view) : m_view(view) {
+    m_font.setFamily(QStringLiteral("Microsoft YaHei"));
+    m_font.setPixelSize(13);
+    rebuildFormats();
+    if (m_view) {
+        QTextCursor c = m_view->textCursor();
+        c.setBlockFormat(LineBlockFormat());
+        m_view->setTextCursor(c);
+    }
+}
+
+void MessageViewWriter::setFont(const QFont& font) {
+    m_font = font;
+    rebuildFormats();
+}
+
+void MessageViewWriter::setSkin(int skin) {
+    m_skin = skin;
+    rebuildFormats();
+}
+
+void MessageViewWriter::rebuildFormats() {
+    const QColor colours[3] = {kNameColour, bodyColour(), kAccentColour};
+    for (int i = 0; i < 3; ++i) {
+        m_formats[i] = QTextCharFormat();
+        m_formats[i].setFont(m_font);
+        m_formats[i].setForeground(colours[i]);
+    }
+}
+
+const QTextCharFormat& MessageViewWriter::format(LinePiece::Colour colour) const {
+    return m_formats[colour];
+}
+
+void MessageViewWriter::begin() {
+    if (!m_view || m_inBatch) return;
+    m_cursor = QTextCursor(m_view->document());
+    m_cursor.movePosition(QTextCursor::End);
+    m_cursor.beginEditBlock();
+    m_inBatch = true;
+}
+
+void MessageViewWriter::end() {
+    if (!m_view || !m_inBatch) return;
+    m_cursor.endEditBlock();
+    m_inBatch = false;
+    m_view->scrollToBottom();
+}
+
+void MessageViewWriter::clearView() {
+    const bool wasInBatch = m_inBatch;
+    if (wasInBatch) m_cursor.endEditBlock();
+    m_inBatch = false;
+    m_view->clearAll();
+    m_inDocument.clear();
+    m_lines = 0;
+    QTextCursor c = m_view->textCursor();
+    c.setBlockFormat(LineBlockFormat());
+    m_view->setTextCursor(c);
+    if (wasInBatch) begin();
+}
+
+void MessageViewWriter::appendLine(const ComposedLine& line) {
+    if (!m_view) return;
+    const bool standalone = !m_inBatch;
+    if (standalone) begin();
+    if (m_lines >= kMaxLines) clearView();
+    if (m_lines > 0) m_cursor.insertText(QStringLiteral("\n"), m_formats[LinePiece::Body]);
+    ++m_lines;
+    for (const LinePiece& piece : line.pieces) {
+        switch (piece.kind) {
+            case LinePiece::Text:
+                m_cursor.insertText(piece.text, format(piece.colour));
+                break;
+            case LinePiece::Image:
+                insertPicture(piece.path, piece.path, QString(), false);
+                break;
+            case LinePiece::IconWithTip:
+                insertPicture(piece.path, piece.path, piece.text, true);
+                break;
+            case LinePiece::Emotion:
+                insertPicture(QStringLiteral("d:") + piece.path, piece.path, QString(), false);
+                break;
+            case LinePiece::Badge:
+                insertBadge(piece);
+                break;
+        }
+    }
+    if (standalone) end();
+}
+
+void MessageViewWriter::insertPicture(const QString& key, const QString& path,
+                                      const QString& tipSource, bool withTip) {
+    if (IsAnimatedPath(path)) {
+        // Animated pictures go through the view's pool, which tracks where they are.
+        QRichTextCursor rich(m_cursor, m_view, m_view->gifPool());
+        rich.setCharFormat(m_formats[LinePiece::Body]);
+        if (withTip)
+            rich.insertIconWithTip(key, tipSource);
+        else
+            rich.insertImage(key, path);
+        m_cursor = rich;
+    } else {
+        QTextDocument* doc = m_view->document();
+        if (!m_inDocument.contains(key)) {
+            auto it = m_stills.find(path);
+            if (it == m_stills.end()) it = m_stills.insert(path, QImage(path));
+            if (!it->isNull()) doc->addResource(QTextDocument::ImageResource, QUrl(key), *it);
+            m_inDocument.insert(key, true);
+        }
+        QTextImageFormat image;
+        image.setName(key);
+        image.setProperty(ImageFilePath, path);
+        if (withTip) {
+            image.setFont(m_font);
+            if (!tipSource.isEmpty())
+                image.setProperty(HoverTip, QString(QStringLiteral("来自") + tipSource));
+        }
+        m_cursor.insertImage(image);
+    }
+    m_cursor.insertText(QStringLiteral(" "), m_formats[LinePiece::Body]);
+}
+
+QImage MessageViewWriter::DrawBadge(int level, const QString& name) {
+    QImage image(BadgePath(level));
+    if (image.isNull()) return image;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("SimSun"));
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(BadgeColor(level));
+    painter.drawText(QRect(0, 0, 28, 18), Qt::AlignCenter, name);
+    return image;
+}
+
+void MessageViewWriter::insertBadge(const LinePiece& piece) {
+    const QString key = piece.text + QString::number(piece.level);
+    auto it = m_badges.find(key);
+    if (it == m_badges.end()) it = m_badges.insert(key, DrawBadge(piece.level, piece.text));
+    if (!it->isNull()) {
+        if (!m_inDocument.contains(key)) {
+            m_view->document()->addResource(QTextDocument::ImageResource, QUrl(key), *it);
+            m_inDocument.insert(key, true);
+        }
+        QTextImageFormat image;
+        image.setName(key);
+        image.setWidth(it->width());
+        image.setHeight(it->height());
+        m_cursor.insertImage(image);
+    }
+    m_cursor.insertText(QStringLiteral(" "), m_formats[LinePiece::Body]);
+}
+
+void MessageViewWriter::restyle() {
+    if (!m_view) return;
+    rebuildFormats();
+    QTextDocument* doc = m_view->document();
+    // Gather first: changing a format can merge fragments under a running iterator.
+    struct Run {
+        int position;
+        int length;
+        QColor colour;
+    };
+    QVector<Run> runs;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat()) continue;
+            runs.append({fragment.position(), fragment.length(),
+                         fragment.charFormat().foreground().color()});
+        }
+    }
+    const bool light = m_skin != 0;
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    for (const Run& run : runs) {
+        QTextCharFormat fmt;
+        fmt.setFont(m_font);
+        if (light && run.colour == QColor(Qt::white)) fmt.setForeground(QColor(Qt::black));
+        if (!light && run.colour == QColor(Qt::black)) fmt.setForeground(QColor(Qt::white));
+        c.setPosition(run.position);
+        c.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(fmt);
+    }
+    c.endEditBlock();
+    QTextCursor endCursor = m_view->textCursor();
+    endCursor.movePosition(QTextCursor::End);
+    m_view->setTextCursor(endCursor);
+    m_view->scrollToBottom();
+}

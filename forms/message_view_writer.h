@@ -1,0 +1,65 @@
+#pragma once
+// Writes composed lines into one of the overlay's views. Lines queued while the GUI thread was
+// busy go in together: one edit block per batch, one scroll per batch, character formats and drawn
+// badges made once, still pictures decoded once and re-added to the document after a clear.
+// GUI thread only; owned by the overlay, one per view.
+
+#include "forms/line_composer.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+class QRichTextEdit;
+
+class MessageViewWriter {
+public:
+    // A view keeps at most this many lines; the next line clears it first.
+    static constexpr int kMaxLines = 500;
+    static constexpr int kLineHeight = 26;
+
+    explicit MessageViewWriter(QRichTextEdit* view);
+
+    void setFont(const QFont& font);
+    // 0 dark (white text), anything else light (black text).
+    void setSkin(int skin);
+    QColor bodyColour() const { return m_skin == 0 ? Qt::white : Qt::black; }
+
+    // Opens the edit block that the following lines share; end() closes it and scrolls to the end.
+    void begin();
+    void appendLine(const ComposedLine& line);
+    void end();
+
+    // Font and skin for everything already in the view: every text run takes the view font, and
+    // pure white text turns black for the light skin and black white for the dark one.
+    void restyle();
+
+    int lineCount() const { return m_lines; }
+    QRichTextEdit* view() const { return m_view; }
+
+    // The fan badge: the level's picture with the name drawn in the middle in 12 px SimSun.
+    static QImage DrawBadge(int level, const QString& name);
+
+private:
+    void clearView();
+    void insertPicture(const QString& key, const QString& path, const QString& tipSource,
+                       bool withTip);
+    void insertBadge(const LinePiece& piece);
+    const QTextCharFormat& format(LinePiece::Colour colour) const;
+    void rebuildFormats();
+
+    QPointer<QRichTextEdit> m_view;
+    QTextCursor m_cursor;
+    bool m_inBatch = false;
+    int m_lines = 0;
+    int m_skin = 0;
+    QFont m_font;
+    QTextCharFormat m_formats[3];
+    QHash<QString, QImage> m_stills;    // decoded once per run
+    QHash<QString, bool> m_inDocument;  // resources already added since the last clear
+    QHash<QString, QImage> m_badges;    // drawn once per name and level
+};

@@ -1,0 +1,378 @@
+#include "forms/qloginform.h"
+
+#include "app/file_log.h"
+#include "core/assistant_logic.h"
+#include "core/paths.h"
+#include "core/setting_keys.h"
+#include "core/text_utils.h"
+#include "forms/qmainform.h"
+#include "forms/window_hooks.h"
+#include "link/room_service.h"
+#include "netpacket/packet_replies.h"
+#include "web/image_ops.h"
+#include "web/network_proxy.h"
+#include "xmlui/movie_label.h"
+#include "xmlui/xml_ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+
+namespace {
+
+const char* const kPlaceholder = "请输入主播QX号";
+
+bool IsOverlayKind(int kind) {
+    switch (kind) {
+        case netpacket::kPublicChat:
+        case netpacket::kRecreationGift:
+        case netpacket::kGameGift:
+        case netpacket::kUserCountRep:
+        case netpacket::kEnterInfo:
+        case netpacket::kFollowInfo:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QLoginForm::QLoginForm(QWidget* parent)
+    : QUI::QSimpleDialog(parent, QStringLiteral("QX直播弹幕助手")) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    initFrame(QString(), QString());
+    QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qloginform.qss"));
+    QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qloginform.xml"), clientArea());
+
+    setWindowIcon(QIcon(QStringLiteral(":/common/qx_icon.png")));
+    setWindowTitle(QStringLiteral("QX弹幕助手－登录"));
+    m_timeout.setInterval(kTimeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, &QLoginForm::onLoginTimeout);
+
+    AssistantLogic* logic = AssistantLogic::Instance();
+    logic->ReportEvent("clk_game_23_1", "-2", "");
+
+    RoomService::instance()->packetSignal.connect(this, &QLoginForm::onRcvMsg);
+    logic->sigMenuAction.connect(this, &QLoginForm::_onMenuAction);
+    logic->sigLoginStatus.connect(this, &QLoginForm::_onLoginStatus);
+    logic->sigNeedUpdate.connect(this, &QLoginForm::_onNeedUpdate);
+    logic->sigConnectServer.connect(this, &QLoginForm::_onConnectServer);
+    logic->sigDownloadResult.connect(this, &QLoginForm::_onDownloadResult);
+    connect(this, &QLoginForm::sigEventProcess, this, &QLoginForm::onEventProcess);
+
+    m_clientWidget = findChild<QWidget*>(QStringLiteral("clientWidget"));
+    if (m_clientWidget) setFixedSize(m_clientWidget->size() + QSize(10, 42));
+    m_stack = findChild<QStackedWidget*>(QStringLiteral("loginStacedWidget"));
+    LogWrite("QLoginForm::construct");
+
+    m_loading = findChild<QUI::QMovieLabel*>(QStringLiteral("loadingMoviveLabel"));
+    if (m_loading) {
+        m_loading->setPixmapAndMovie(QStringLiteral(":/assistant/loading.png"),
+                                     QStringLiteral(":/assistant/loading.gif"));
+        m_loading->setAutoPlay(true);
+    }
+    m_btnOk = findChild<QPushButton*>(QStringLiteral("btnOk"));
+    if (m_btnOk) connect(m_btnOk, &QPushButton::clicked, this, &QLoginForm::onLoginClicked);
+    m_btnCancel = findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    if (m_btnCancel)
+        connect(m_btnCancel, &QPushButton::clicked, this, &QLoginForm::onBackBtnClicked);
+    m_warningLabel = findChild<QLabel*>(QStringLiteral("warningLabel"));
+    if (m_warningLabel)
+        m_warningLabel->setPixmap(QPixmap(QStringLiteral(":/assistant/retry_icon.png")));
+    m_portraitLabel = findChild<QLabel*>(QStringLiteral("loginPortraitLabel"));
+    m_searchResultLabel = findChild<QLabel*>(QStringLiteral("searchResultLabel"));
+    m_nickNameLabel = findChild<QLabel*>(QStringLiteral("nickNameLabel"));
+
+    m_inputText = findChild<QLineEdit*>(QStringLiteral("inputText"));
+    if (m_inputText) {
+        connect(m_inputText, &QLineEdit::textChanged, this, &QLoginForm::onEdChanged);
+        m_inputText->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]+$")), m_inputText));
+        m_inputText->setPlaceholderText(QString::fromUtf8(kPlaceholder));
+        if (m_btnOk) m_btnOk->setEnabled(false);
+    }
+    m_backBtn = findChild<QPushButton*>(QStringLiteral("backBtn"));
+    if (m_backBtn) connect(m_backBtn, &QPushButton::clicked, this, &QLoginForm::onBackBtnClicked);
+    m_backBtnTimeout = findChild<QPushButton*>(QStringLiteral("backBtnTimeout"));
+    if (m_backBtnTimeout)
+        connect(m_backBtnTimeout, &QPushButton::clicked, this, &QLoginForm::onBackBtnClicked);
+    m_retryBtnTimeout = findChild<QPushButton*>(QStringLiteral("retryBtnTimeout"));
+    if (m_retryBtnTimeout)
+        connect(m_retryBtnTimeout, &QPushButton::clicked, this, &QLoginForm::onLoginClicked);
+    m_offliveLabel = findChild<QLabel*>(QStringLiteral("offliveLabel"));
+
+    m_inputPage = findChild<QWidget*>(QStringLiteral("loginInputLayout"));
+    if (m_inputPage && !m_errorTip) {
+        m_errorTip = CreateTipForm(m_inputPage);
+        if (m_errorTip) {
+            m_errorTip->move(37, 18);
+            m_errorTip->hide();
+        }
+    }
+    showPage(InputPage);
+
+    NetworkProxy* proxy = NetworkProxy::Instance();
+    proxy->StartWorker();
+    proxy->ConnectChatServer();
+}
+
+QLoginForm::~QLoginForm() {
+    // The link and HTTP threads call into us through the signal facility: stop that first.
+    disconnect_all();
+    delete m_mainForm.data();
+}
+
+QMainForm* QLoginForm::overlay() const { return m_mainForm.data(); }
+
+int QLoginForm::currentPage() const { return m_stack ? m_stack->currentIndex() : -1; }
+
+void QLoginForm::showPage(int page) {
+    if (m_stack) m_stack->setCurrentIndex(page);
+}
+
+void QLoginForm::setErrorTipVisible(bool visible) {
+    if (m_errorTip) m_errorTip->setVisible(visible);
+}
+
+void QLoginForm::onLoginClicked() {
+    NetworkProxy::Instance()->ConnectChatServer();
+    _onLoginProcess();
+}
+
+void QLoginForm::_onLoginProcess() {
+    if (!m_inputText) return;
+    const QString text = m_inputText->text();
+    if (text.isEmpty()) return;
+    // Leading digits as a signed 32-bit number; more digits than fit give 0, so nothing starts.
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number == 0) return;
+    m_number = number;
+    showPage(WaitingPage);
+    m_timeout.start();
+    NetworkProxy* proxy = NetworkProxy::Instance();
+    proxy->SetKeepLinkUp(true);
+    proxy->LookupUser(number);
+    AssistantLogic::Instance()->ReportEvent("clk_game_23_1", text.toStdString(), "");
+}
+
+void QLoginForm::onBackBtnClicked() {
+    // "取消" leaves the request and the timer running: a join that completes later still opens
+    // the overlay.
+    showPage(InputPage);
+}
+
+void QLoginForm::onLoginTimeout() {
+    m_timeout.stop();
+    showPage(TimeoutPage);
+}
+
+void QLoginForm::onEdChanged(const QString& text) {
+    if (m_inputText && m_btnOk) {
+        if (text.isEmpty()) {
+            m_inputText->setPlaceholderText(QString::fromUtf8(kPlaceholder));
+            m_btnOk->setEnabled(false);
+        } else {
+            m_btnOk->setEnabled(true);
+        }
+    }
+    setErrorTipVisible(false);
+}
+
+void QLoginForm::onRcvMsg(int, int, netpacket::PacketBase* packet) {
+    if (!packet) return;
+    // Everything goes through our own queue, overlay traffic included: the overlay may be deleted
+    // on the GUI thread at any moment, so the link thread never looks at it.
+    emit sigEventProcess(kEventRoomPacket, reinterpret_cast<qintptr>(packet));
+}
+
+void QLoginForm::_onMenuAction(int action) {
+    if (action != 0) return;
+    showPage(InputPage);
+    show();
+}
+
+void QLoginForm::_onLoginStatus(int status) {
+    switch (status) {
+        case kLoginStatusLoggedIn:
+            hide();
+            break;
+        case kLoginStatusNotLive:
+            fillResultPage();
+            showPage(ResultPage);
+            break;
+        case kLoginStatusLoggedOut:
+            // A link that comes back after logout must not join the room again by itself.
+            m_number = 0;
+            NetworkProxy::Instance()->SetKeepLinkUp(false);
+            show();
+            break;
+        default:
+            break;
+    }
+}
+
+void QLoginForm::_onNeedUpdate(bool needUpdate, std::string version) {
+    AssistantLogic::Instance()->SetNewestVersion(version);
+    emit sigEventProcess(kEventVersionChecked, needUpdate ? 1 : 0);
+}
+
+void QLoginForm::_onConnectServer(bool isConnect) {
+    emit sigEventProcess(kEventServerConnection, isConnect ? 1 : 0);
+}
+
+void QLoginForm::_onDownloadResult(std::string url, int retCode) {
+    const int number = m_number;
+    if (number == 0) return;
+    if (url.find(NetworkProxy::Instance()->UserLookupUrl(number)) == std::string::npos) return;
+    emit sigEventProcess(kEventUserLookupDone, retCode);
+}
+
+void QLoginForm::onEventProcess(int event, qintptr param) {
+    AssistantLogic* logic = AssistantLogic::Instance();
+    switch (event) {
+        case kEventRoomPacket:
+            handlePacket(reinterpret_cast<netpacket::PacketBase*>(param));
+            break;
+        case kEventVersionChecked:
+            if (param) {
+                if (logic->IsUpdateCheckRequested()) {
+                    ShowUpdatePrompt(1);
+                } else if (!isVersionSuppressed(Utf8ToWide(logic->GetNewestVersion()))) {
+                    ShowUpdatePrompt(0);
+                }
+            } else if (logic->IsUpdateCheckRequested()) {
+                ShowUpdatePrompt(2);
+            }
+            break;
+        case kEventServerConnection:
+            // A lookup made while the link was down, or a room whose link broke: start over.
+            if (param && m_number != 0) _onLoginProcess();
+            break;
+        case kEventUserLookupDone:
+            if (param == 0) {
+                if (logic->GetUid() == 0) {
+                    setErrorTipVisible(true);
+                    if (m_btnOk) m_btnOk->setEnabled(false);
+                    showPage(InputPage);
+                }
+                m_timeout.stop();
+            } else if (param == 6) {
+                m_timeout.stop();
+                showPage(TimeoutPage);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void QLoginForm::handlePacket(netpacket::PacketBase* packet) {
+    if (!packet) return;
+    const int kind = packet->GetType();
+    if (IsOverlayKind(kind)) {
+        if (m_mainForm)
+            m_mainForm->takePacket(packet);  // the overlay deletes it
+        else
+            delete packet;
+        return;
+    }
+    switch (kind) {
+        case netpacket::kUserInfoRsp:
+            onUserInfo(packet);
+            break;
+        case netpacket::kLiveInfo:
+            onLiveInfo(packet);
+            break;
+        case netpacket::kJoinChannelRsp:
+            onJoinResponse(packet);
+            break;
+        default:
+            break;
+    }
+    delete packet;
+}
+
+void QLoginForm::onUserInfo(const netpacket::PacketBase* base) {
+    const auto* p = static_cast<const netpacket::PacketUserInfoRsp*>(base);
+    HostInfo info;
+    info.uid = p->uid;
+    info.gender = p->gender;
+    info.nickname = p->nickname;
+    info.ptype = p->ptype;
+    info.purl = p->purl;
+    info.cuteid = p->cuteid;
+    info.sign = p->sign;
+    NetworkProxy* proxy = NetworkProxy::Instance();
+    const QString picture = CachedImagePath(p->cuteid);
+    if (!p->purl.empty() && proxy->DownloadToFile(p->purl, picture)) {
+        const QImage image(picture);
+        if (!image.isNull()) CircularPortrait(image, picture);
+    }
+    proxy->SendUids(kSidUser, kCidLiveState, {p->uid});
+    proxy->Room()->RequestUserCount();
+    AssistantLogic::Instance()->SetHostInfo(info);
+}
+
+void QLoginForm::onLiveInfo(const netpacket::PacketBase* base) {
+    const auto* p = static_cast<const netpacket::PacketLiveInfo*>(base);
+    AssistantLogic* logic = AssistantLogic::Instance();
+    if (p->isAlive) {
+        NetworkProxy::Instance()->Room()->JoinRoom(p->roomId, p->channelId);
+        logic->SetRoom(p->roomId, p->channelId);
+        m_joined = false;
+    } else {
+        if (m_offliveLabel) m_offliveLabel->setText(QStringLiteral("不在麦上"));
+        m_timeout.stop();
+        logic->sigLoginStatus.fire(kLoginStatusNotLive);
+    }
+}
+
+void QLoginForm::onJoinResponse(const netpacket::PacketBase* base) {
+    if (m_joined) return;
+    const auto* p = static_cast<const netpacket::PacketJoinChannelRsp*>(base);
+    m_timeout.stop();
+    if (p->needPassword) {
+        fillResultPage();
+        if (m_offliveLabel) m_offliveLabel->setText(QStringLiteral("直播间已加密"));
+        showPage(ResultPage);
+        return;
+    }
+    m_joined = true;
+    hide();
+    if (!m_mainForm) m_mainForm = new QMainForm();
+    m_mainForm->show();
+    AssistantLogic* logic = AssistantLogic::Instance();
+    logic->sigLoginStatus.fire(kLoginStatusLoggedIn);
+    NetworkProxy::Instance()->RequestFollowInfo(logic->GetUid());
+}
+
+void QLoginForm::fillResultPage() {
+    const HostInfo host = AssistantLogic::Instance()->GetHostInfo();
+    if (m_searchResultLabel)
+        m_searchResultLabel->setText(QStringLiteral("QX号%1搜索结果").arg(host.cuteid));
+    if (m_nickNameLabel) m_nickNameLabel->setText(ElideText(host.nickname, 6));
+    if (m_portraitLabel) {
+        const QPixmap picture(CachedImagePath(host.cuteid));
+        m_portraitLabel->setPixmap(picture.isNull() ? QPixmap()
+                                                    : picture.scaled(46, 46, Qt::KeepAspectRatio,
+                                                                     Qt::SmoothTransformation));
+    }
+}
+
+void QLoginForm::showEvent(QShowEvent* event) {
+    QUI::QSimpleDialog::showEvent(event);
+    if (event->spontaneous()) repaint();
+}
+
+void QLoginForm::closeEvent(QCloseEvent* event) {
+    // The login window's close button ends the program.
+    QUI::QSimpleDialog::closeEvent(event);
+    if (event->isAccepted()) QCoreApplication::quit();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The first window: the host types their short number; the account is looked up, its live state
+// fetched and the room joined, then this window hides and the overlay opens. It is also where
+// every room packet arrives from the room service: packets are carried to the GUI thread here and
+// the room's traffic is handed on to the overlay. Lives for the whole run.
+
+#include "core/sigslot.h"
+#include "xmlui/simple_dialog.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QMainForm;
+class QPushButton;
+class QStackedWidget;
+namespace QUI {
+class QMovieLabel;
+}
+namespace netpacket {
+class PacketBase;
+}
+
+class QLoginForm : public QUI::QSimpleDialog, public sigslot::has_slots {
+    Q_OBJECT
+
+public:
+    enum Page { InputPage = 0, WaitingPage = 1, TimeoutPage = 2, ResultPage = 3 };
+    static constexpr int kTimeoutMs = 15000;
+
+    explicit QLoginForm(QWidget* parent = nullptr);
+    ~QLoginForm() override;
+
+    QMainForm* overlay() const;
+    int currentPage() const;
+
+    /// Runs on the link thread: only posts the packet to the GUI thread.
+    void onRcvMsg(int sid, int cid, netpacket::PacketBase* packet);
+    void _onMenuAction(int action);
+    void _onLoginStatus(int status);
+    /// Runs on the HTTP worker thread.
+    void _onNeedUpdate(bool needUpdate, std::string version);
+    /// Runs on the thread that reports the chat link's state.
+    void _onConnectServer(bool isConnect);
+    /// Runs on the HTTP worker thread.
+    void _onDownloadResult(std::string url, int retCode);
+
+signals:
+    // The parameter is wide enough for a packet's address; a packet travels with event 2025 and
+    // is deleted by the receiver.
+    void sigEventProcess(int event, qintptr param);
+
+public slots:
+    void onLoginClicked();
+    void onBackBtnClicked();
+    void onLoginTimeout();
+    void onEdChanged(const QString& text);
+    void onEventProcess(int event, qintptr param);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _onLoginProcess();
+    void showPage(int page);
+    void handlePacket(netpacket::PacketBase* packet);
+    void onUserInfo(const netpacket::PacketBase* packet);
+    void onLiveInfo(const netpacket::PacketBase* packet);
+    void onJoinResponse(const netpacket::PacketBase* packet);
+    void fillResultPage();
+    void setErrorTipVisible(bool visible);
+
+    QWidget* m_clientWidget = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QUI::QMovieLabel* m_loading = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    QPushButton* m_backBtn = nullptr;
+    QPushButton* m_backBtnTimeout = nullptr;
+    QPushButton* m_retryBtnTimeout = nullptr;
+    QLabel* m_warningLabel = nullptr;
+    QLabel* m_portraitLabel = nullptr;
+    QLabel* m_searchResultLabel = nullptr;
+    QLabel* m_nickNameLabel = nullptr;
+    QLabel* m_offliveLabel = nullptr;
+    QLineEdit* m_inputText = nullptr;
+    QWidget* m_inputPage = nullptr;
+
+    QPointer<QMainForm> m_mainForm;
+    QPointer<QWidget> m_errorTip;
+    std::atomic<int> m_number{0};  // read by the HTTP worker's result slot
+    bool m_joined = false;
+    QTimer m_timeout;
+};

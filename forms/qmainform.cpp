@@ -1,0 +1,601 @@
+#include "forms/qmainform.h"
+
+#include "core/assistant_logic.h"
+#include "core/setting_keys.h"
+#include "core/text_utils.h"
+#include "forms/gift_message_container.h"
+#include "forms/global_hotkey.h"
+#include "forms/line_composer.h"
+#include "forms/message_view_writer.h"
+#include "forms/placement.h"
+#include "forms/window_hooks.h"
+#include "netpacket/packet_enter_info.h"
+#include "netpacket/packet_gift.h"
+#include "netpacket/packet_public_chat.h"
+#include "netpacket/packet_replies.h"
+#include "richview/rich_text_edit.h"
+#include "web/network_proxy.h"
+#include "xmlui/layout_widget.h"
+#include "xmlui/xml_menu_ex.h"
+#include "xmlui/xml_ui.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+// A batch hands the GUI thread back after this long, so a burst never freezes the overlay.
+constexpr qint64 kBatchBudgetNs = 6'000'000;
+
+QString SkinColour(int skin) {
+    return skin != 0 ? QStringLiteral("255,255,255") : QStringLiteral("0,0,0");
+}
+
+}  // namespace
+
+QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(280, 280);
+    setObjectName(QStringLiteral("clientMainForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A splash-type frameless window: no task-bar button, above other windows.
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qmainform.qss"));
+    QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qmainform.xml"), this);
+
+    connectController();
+    connect(this, &QMainForm::sigEventProcess, this, &QMainForm::onEventProcess);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    connect(&m_flushTimer, &QTimer::timeout, this, &QMainForm::flushPending);
+
+    m_clientWidget = findChild<QWidget*>(QStringLiteral("clientWidget"));
+    if (m_clientWidget) {
+        m_clientWidget->setStyleSheet(
+            QStringLiteral("QLayoutWidget#clientWidget { background-color: rgba(0,0,0,100);}"));
+        resize(m_clientWidget->size());
+        if (!readSettingFlag(Setting::NotShowNewTip))
+            m_newUserTip = CreateNewUserTipForm(m_clientWidget);
+    }
+    m_nickNameLabel = findChild<QLabel*>(QStringLiteral("nickNameLabel"));
+    m_userAmountLabel = findChild<QLabel*>(QStringLiteral("userAmountLabel"));
+    if (m_userAmountLabel) m_userAmountLabel->hide();
+    m_tipTextLabel = findChild<QLabel*>(QStringLiteral("tipTextLabel"));
+    if (m_tipTextLabel) {
+        m_tipTextLabel->setAlignment(Qt::AlignCenter);
+        m_tipTextLabel->setWordWrap(true);
+        m_tipTextLabel->setText(QStringLiteral("大家都在很用心地看直播\n暂无聊天内容噢"));
+    }
+    m_giftSplit = findChild<QLabel*>(QStringLiteral("giftSplit"));
+    if (m_giftSplit) {
+        m_giftSplit->setAlignment(Qt::AlignCenter);
+        m_giftSplit->setPixmap(QPixmap(QStringLiteral(":/assistant/sprit_line.png")));
+    }
+
+    m_chatView = findChild<QRichTextEdit*>(QStringLiteral("richEidtUi"));
+    m_giftView = findChild<QRichTextEdit*>(QStringLiteral("giftRichEdit"));
+    m_chatStack = findChild<QStackedWidget*>(QStringLiteral("publicChatStacedWidget"));
+    m_giftStack = findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
+    m_contentWidget = findChild<QWidget*>(QStringLiteral("contentWidget"));
+    m_userInfoWidget = findChild<QWidget*>(QStringLiteral("userInfoWidget"));
+    m_publicChatWidget = findChild<QWidget*>(QStringLiteral("publicChatWidget"));
+    m_hUserInfoWidget = findChild<QWidget*>(QStringLiteral("hUserInfoWidget"));
+
+    if (m_giftView) {
+        m_giftWriter = std::make_unique<MessageViewWriter>(m_giftView);
+        m_giftView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_giftView->setFocusPolicy(Qt::NoFocus);
+        m_giftCover = new QLayoutWidget(m_giftView);
+        m_giftCover->resize(m_giftView->size());
+    }
+    if (m_chatView) {
+        m_chatView->installEventFilter(this);
+        m_chatWriter = std::make_unique<MessageViewWriter>(m_chatView);
+        m_chatView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_chatView->setFocusPolicy(Qt::NoFocus);
+        m_chatCover = new QLayoutWidget(m_chatView);
+        m_chatCover->installEventFilter(this);
+        m_chatCover->resize(m_chatView->width() - 18, m_chatView->height());
+        m_chatCover->move(18, 0);
+    }
+
+    m_btnInteraction = findChild<QPushButton*>(QStringLiteral("btnInteraction"));
+    if (m_btnInteraction)
+        connect(m_btnInteraction, &QPushButton::clicked, this, &QMainForm::onBtnInterationClicked);
+    if (m_chatStack) m_chatStack->setCurrentIndex(0);
+    if (m_giftStack) m_giftStack->setCurrentIndex(0);
+
+    m_hotKey = new GlobalHotKey(this);
+    connect(m_hotKey, &GlobalHotKey::activated, this, [this] { setFixed(!m_fixed, false); });
+    loadSettings();
+
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setIcon(QIcon(QStringLiteral(":/common/talk.png")));
+    m_tray->setToolTip(QStringLiteral("QX直播弹幕助手"));
+    connect(m_tray, &QSystemTrayIcon::activated, this, &QMainForm::onSystemTrayIconClicked);
+}
+
+QMainForm::~QMainForm() {
+    disconnect_all();
+    if (m_tray) m_tray->hide();
+    AssistantLogic::Instance()->SetOverlayPinned(false);
+    if (m_exitRequested) QCoreApplication::exit(0);
+}
+
+void QMainForm::connectController() {
+    AssistantLogic* l = AssistantLogic::Instance();
+    l->sigFontSizeChange.connect(this, &QMainForm::_onFontSizeChange);
+    l->sigOpacityChange.connect(this, &QMainForm::_onOpacityChange);
+    l->sigBkColorChange.connect(this, &QMainForm::_onBkColorChange);
+    l->sigHotKey.connect(this, &QMainForm::_setHotKey);
+    l->sigLoginStatus.connect(this, &QMainForm::_onLoginStatus);
+    l->sigSplitGiftMessageChecked.connect(this, &QMainForm::_onSplitGiftMessageChecked);
+    l->sigSongChecked.connect(this, &QMainForm::_onSongChecked);
+    l->sigTopicChecked.connect(this, &QMainForm::_onTopicChecked);
+    l->sigSupportChecked.connect(this, &QMainForm::_onSupportChecked);
+    l->sigChatWealthChange.connect(this, &QMainForm::_onChatWealthChange);
+    l->sigEnterWealthChange.connect(this, &QMainForm::_onEnterWealthChange);
+    l->sigIconWealthChange.connect(this, &QMainForm::_onIconWealthChange);
+    l->sigGiftPriceChange.connect(this, &QMainForm::_onGiftPriceChange);
+    l->sigShowChatOnWealthChecked.connect(this, &QMainForm::_onShowChatOnWealthChecked);
+    l->sigShowChatTimeChecked.connect(this, &QMainForm::_onShowChatTimeChecked);
+    l->sigShowEnterOnWealthChecked.connect(this, &QMainForm::_onShowEnterOnWealthChecked);
+    l->sigShowEnterFromLiveNotifyChecked.connect(this,
+                                                 &QMainForm::_onShowEnterFromLiveNotifyChecked);
+    l->sigShowEnterFromDecreeChecked.connect(this, &QMainForm::_onShowEnterFromDecreeChecked);
+    l->sigShowEnterFromShoutChecked.connect(this, &QMainForm::_onShowEnterFromShoutChecked);
+    l->sigShowEnterFromBigVChecked.connect(this, &QMainForm::_onShowEnterFromBigVChecked);
+    l->sigShowEnterFromWonderfulChecked.connect(this, &QMainForm::_onShowEnterFromWonderfulChecked);
+    l->sigShowEnterFromGameCategoryChecked.connect(this,
+                                                   &QMainForm::_onShowEnterFromGameCategoryChecked);
+    l->sigShowIconOnWealthChecked.connect(this, &QMainForm::_onShowIconOnWealthChecked);
+    l->sigShowRoleChecked.connect(this, &QMainForm::_onShowRoleChecked);
+    l->sigShowFansBadgeChecked.connect(this, &QMainForm::_onShowFansBadgeChecked);
+    l->sigShowNobleChecked.connect(this, &QMainForm::_onShowNobleChecked);
+    l->sigShowGuardChecked.connect(this, &QMainForm::_onShowGuardChecked);
+    l->sigShowClientTypeChecked.connect(this, &QMainForm::_onShowClientTypeChecked);
+    l->sigShowFreeGiftChecked.connect(this, &QMainForm::_onShowFreeGiftChecked);
+    l->sigShowGiftOnPriceChecked.connect(this, &QMainForm::_onShowGiftOnPriceChecked);
+}
+
+void QMainForm::loadSettings() {
+    m_filters = DisplayFilters::fromSettings();
+    m_skin = readSettingInt(Setting::BkColor);
+    m_fontPixelSize = readFontPixelSize();
+    m_alpha = readOpacity(kOverlayOpacity);
+    if (readSettingFlag(Setting::SplitGiftMessage)) {
+        QTimer::singleShot(100, this, &QMainForm::_splitChatAndGiftMessage);
+        m_split = true;
+    }
+    _setHotKey(static_cast<std::uint16_t>(readSettingInt(Setting::FixedKeyModifier)),
+               static_cast<std::uint16_t>(readSettingInt(Setting::FixedKeyVkey)));
+    m_viewFont = QFont(QStringLiteral("Microsoft YaHei"));
+    _onBkColorChange(m_skin);
+    _onFontSizeChange(m_fontPixelSize);
+}
+
+GiftMessageContainer* QMainForm::giftWindow() const { return m_giftWindow.data(); }
+
+int QMainForm::chatLineCount() const { return m_chatWriter ? m_chatWriter->lineCount() : 0; }
+
+// ---- room packets ----------------------------------------------------------------------------
+
+void QMainForm::takePacket(netpacket::PacketBase* packet) {
+    onEventProcess(kEventRoomPacket, reinterpret_cast<qintptr>(packet));
+}
+
+void QMainForm::onEventProcess(int event, qintptr param) {
+    auto* packet = reinterpret_cast<netpacket::PacketBase*>(param);
+    if (event != kEventRoomPacket || !packet) return;
+    if (packet->GetType() == netpacket::kFollowInfo) {
+        const auto* follow = static_cast<const netpacket::PacketFollowInfo*>(packet);
+        if (m_userAmountLabel) {
+            m_userAmountLabel->setText(FollowerText(follow->followerCount));
+            m_userAmountLabel->show();
+        }
+        delete packet;
+        return;
+    }
+    // Lines are written in batches: everything that arrives before the GUI thread is free again
+    // goes into one edit block.
+    m_pending.emplace_back(packet);
+    if (!m_flushTimer.isActive()) m_flushTimer.start();
+}
+
+void QMainForm::flushPending() {
+    if (m_pending.empty()) return;
+    QElapsedTimer clock;
+    clock.start();
+    if (m_chatWriter) m_chatWriter->begin();
+    if (m_giftWriter) m_giftWriter->begin();
+    while (!m_pending.empty()) {
+        std::unique_ptr<netpacket::PacketBase> packet = std::move(m_pending.front());
+        m_pending.pop_front();
+        handlePacketNow(packet.get());
+        if (clock.nsecsElapsed() > kBatchBudgetNs) break;
+    }
+    if (m_chatWriter) m_chatWriter->end();
+    if (m_giftWriter) m_giftWriter->end();
+    if (!m_pending.empty()) m_flushTimer.start();
+}
+
+void QMainForm::handlePacketNow(netpacket::PacketBase* packet) {
+    switch (packet->GetType()) {
+        case netpacket::kPublicChat:
+            switchChatPane();
+            _appendPublicChat(*static_cast<netpacket::PacketPublicChat*>(packet));
+            break;
+        case netpacket::kEnterInfo:
+            switchChatPane();
+            _appendEnterInfo(*static_cast<netpacket::PacketEnterInfo*>(packet));
+            break;
+        case netpacket::kRecreationGift:
+        case netpacket::kGameGift:
+        case netpacket::kFriendGift:
+            switchGiftPane();
+            _appendGift(*static_cast<netpacket::packetGift*>(packet));
+            break;
+        default:
+            break;
+    }
+}
+
+void QMainForm::switchChatPane() {
+    if (m_chatShown) return;
+    m_chatShown = true;
+    if (m_chatStack) m_chatStack->setCurrentIndex(1);
+}
+
+void QMainForm::switchGiftPane() {
+    if (m_giftShown) return;
+    m_giftShown = true;
+    if (m_giftStack) m_giftStack->setCurrentIndex(1);
+}
+
+void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
+    for (int i = 0; i < packet.messageCount(); ++i) {
+        const netpacket::PublicChatMessage msg = packet.message(i);
+        ChatMessageData m;
+        m.content = msg.content;
+        m.nickname = msg.nickname;
+        m.timeText = msg.timeText;
+        m.wealthLevel = msg.wealthLevel;
+        m.nobleLevel = msg.nobleLevel;
+        m.guardLevel = msg.guardLevel;
+        m.badgeLevel = msg.badgeLevel;
+        m.badgeName = msg.badgeName;
+        m.clientType = msg.clientType;
+        m.horseId = msg.horseId;
+        m.horseVariant = msg.horseVariant;
+        m.vipChatType = msg.vipChatType;
+        const auto line = ComposeChatLine(m, packet.vipLabel, m_filters);
+        if (!line) continue;
+        if (m_chatWriter) m_chatWriter->appendLine(*line);
+        _feedInteraction(line->plainText, msg.nickname, line->cleanedText, msg.vipChatType,
+                         packet.vipLabel);
+    }
+}
+
+void QMainForm::_appendEnterInfo(const netpacket::PacketEnterInfo& packet) {
+    auto at = [](const auto& list, std::size_t i) {
+        using T = typename std::decay_t<decltype(list)>::value_type;
+        return i < list.size() ? list[i] : T();
+    };
+    for (std::size_t i = 0; i < packet.names.size(); ++i) {
+        EntryData e;
+        e.name = packet.names[i];
+        e.motive = at(packet.motives, i);
+        e.wealthLevel = at(packet.wealthLevels, i);
+        e.nobleLevel = at(packet.nobleLevels, i);
+        e.guardLevel = at(packet.protectLevels, i);
+        e.clientType = at(packet.clientTypes, i);
+        const auto line = ComposeEntryLine(e, m_filters);
+        if (line && m_chatWriter) m_chatWriter->appendLine(*line);
+    }
+}
+
+void QMainForm::_appendGift(const netpacket::packetGift& packet) {
+    AssistantLogic* logic = AssistantLogic::Instance();
+    int roomId = 0;
+    int channelId = 0;
+    logic->GetRoom(&roomId, &channelId);
+    const GiftRecord gift = NetworkProxy::Instance()->FindGift(packet.saleId);
+    const GiftDecision decision =
+        DecideGift(m_filters, packet.subCid, packet.toId, channelId, logic->GetUid(), packet.num,
+                   gift.price, gift.goldIngotBag);
+    if (!decision.shown || !m_giftWriter) return;
+    GiftLineData g;
+    g.fromNick = packet.fromNick;
+    g.giftName = gift.name;
+    g.saleId = gift.saleId;
+    g.num = packet.num;
+    m_giftWriter->appendLine(ComposeGiftLine(g));
+}
+
+void QMainForm::_feedInteraction(const QString& plainText, const std::string& nick,
+                                 const QString& fullText, int vip, const std::string& vipLabel) {
+    if (!m_counting || !m_interationForm) return;
+    for (int kind : InteractionKinds(m_filters, plainText))
+        FeedInterationForm(m_interationForm, fullText, Utf8ToWide(nick), vip, vipLabel, kind);
+}
+
+// ---- look ------------------------------------------------------------------------------------
+
+void QMainForm::restyleBackground() {
+    const QString rule = QStringLiteral("rgba(%1,%2);}").arg(SkinColour(m_skin)).arg(m_alpha);
+    if (m_clientWidget)
+        m_clientWidget->setStyleSheet(
+            QStringLiteral("QLayoutWidget#clientWidget { background-color: ") + rule);
+    if (m_giftWindow && m_giftWindow->mainWidget())
+        m_giftWindow->mainWidget()->setStyleSheet(
+            QStringLiteral("QWidget#mainWidget{ background-color: ") + rule);
+}
+
+void QMainForm::_onBkColorChange(int type) {
+    m_skin = type;
+    restyleBackground();
+    const bool light = type != 0;
+    if (m_userInfoWidget)
+        m_userInfoWidget->setStyleSheet(
+            QStringLiteral("QLayoutWidget#userInfoWidget{border-bottom: 1px solid %1;}")
+                .arg(light ? QStringLiteral("#dde3e3") : QStringLiteral("#000000")));
+    const QString text = light ? QStringLiteral("0,0,0") : QStringLiteral("255,255,255");
+    if (m_nickNameLabel)
+        m_nickNameLabel->setStyleSheet(
+            QStringLiteral("QLabel#nickNameLabel{font-size:13px; font-family:\"Microsoft YaHei\"; "
+                           "font-weight:Bold;color:rgba(%1,200);}")
+                .arg(text));
+    if (m_userAmountLabel)
+        m_userAmountLabel->setStyleSheet(
+            QStringLiteral("QLabel#userAmountLabel{font-size:12px; font-family:\"Microsoft "
+                           "YaHei\";color:rgba(%1,200);}")
+                .arg(text));
+    for (MessageViewWriter* w : {m_chatWriter.get(), m_giftWriter.get()}) {
+        if (!w) continue;
+        w->setSkin(type);
+        w->restyle();
+    }
+}
+
+void QMainForm::_onOpacityChange(int alpha) {
+    m_alpha = alpha;
+    restyleBackground();
+}
+
+void QMainForm::_onFontSizeChange(int px) {
+    m_fontPixelSize = px;
+    m_viewFont.setPixelSize(px);
+    for (MessageViewWriter* w : {m_chatWriter.get(), m_giftWriter.get()}) {
+        if (!w) continue;
+        w->setFont(m_viewFont);
+        w->restyle();
+    }
+}
+
+// ---- pinning -----------------------------------------------------------------------------------
+
+void QMainForm::_setHotKey(std::uint16_t modifier, std::uint16_t vKey) {
+    if (m_hotKey) m_hotKey->setHotKey(modifier, vKey);
+}
+
+void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
+    m_fixed = fixed;
+    AssistantLogic::Instance()->SetOverlayPinned(fixed);
+    // The flag must go on the shown window's handle: changing the widget's flags would re-create
+    // the window, which some window managers refuse.
+    if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, fixed);
+    if (withGiftWindow && m_giftWindow)
+        if (QWindow* g = m_giftWindow->windowHandle())
+            g->setFlag(Qt::WindowTransparentForInput, fixed);
+}
+
+// ---- companion windows --------------------------------------------------------------------------
+
+void QMainForm::onBtnInterationClicked() {
+    if (!m_interationForm) {
+        m_interationForm = CreateInterationForm(this);
+        if (m_interationForm) {
+            connect(m_interationForm, SIGNAL(sigStartCount(bool)), this, SLOT(onStartCount(bool)));
+            PlaceBesideOverlay(this, m_interationForm);
+            m_interationForm->hide();
+        }
+    }
+    m_interationShown = !m_interationShown;
+    if (m_btnInteraction)
+        m_btnInteraction->setText(m_interationShown ? QStringLiteral("收起")
+                                                    : QStringLiteral("互动"));
+    if (m_interationForm) m_interationForm->setVisible(m_interationShown);
+}
+
+void QMainForm::onStartCount(bool on) { m_counting = on; }
+
+void QMainForm::_onSplitGiftMessageChecked(bool on) {
+    if (on == m_split) return;
+    if (on)
+        _splitChatAndGiftMessage();
+    else
+        merge();
+    m_split = on;
+}
+
+void QMainForm::_splitChatAndGiftMessage() {
+    if (!m_giftStack) return;
+    const int g = m_giftStack->height();
+    if (!m_giftWindow) {
+        m_giftWindow = new GiftMessageContainer(this, m_giftCover);
+        m_giftWindow->hide();
+        const QRect frame(mapToGlobal(QPoint(0, 0)), size());
+        if (const auto offset = GiftWindowOffset(frame, g, ScreenRects()))
+            m_giftWindow->move(frame.topLeft() + *offset);
+    }
+    m_split = true;
+    m_giftWindow->resize(m_giftStack->size());
+    m_giftWindow->show();
+    if (QLayout* layout = m_giftWindow->mainWidget()->layout()) layout->addWidget(m_giftStack);
+    restyleBackground();
+    m_giftStack->show();
+    resize(width(), height() - g);
+    if (m_giftSplit) m_giftSplit->hide();
+    if (m_fixed)
+        if (QWindow* w = m_giftWindow->windowHandle())
+            w->setFlag(Qt::WindowTransparentForInput, true);
+}
+
+void QMainForm::merge() {
+    m_split = false;
+    if (!m_giftStack) return;
+    if (m_contentWidget && m_contentWidget->layout()) {
+        // Back above the bottom gap, where it was built.
+        auto* box = qobject_cast<QBoxLayout*>(m_contentWidget->layout());
+        if (box)
+            box->insertWidget(box->count() - 1, m_giftStack);
+        else
+            m_contentWidget->layout()->addWidget(m_giftStack);
+    }
+    m_giftStack->show();
+    resize(width(), height() + m_giftStack->height());
+    if (m_giftWindow) m_giftWindow->hide();
+    if (m_giftSplit) m_giftSplit->show();
+}
+
+void QMainForm::_onLoginStatus(int status) {
+    if (status == kLoginStatusLoggedIn) {
+        if (m_nickNameLabel)
+            m_nickNameLabel->setText(
+                ElideText(AssistantLogic::Instance()->GetHostInfo().nickname, 7));
+        if (m_tray) m_tray->show();
+    } else if (status == kLoginStatusLoggedOut) {
+        if (m_tray) m_tray->hide();
+        if (m_settingForm) m_settingForm->close();
+        close();
+    }
+}
+
+// ---- menu ------------------------------------------------------------------------------------
+
+void QMainForm::onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Context) showMenu();
+}
+
+void QMainForm::showMenu() {
+    QUI::QXmlMenuEx menu;
+    menu.loadFile(QStringLiteral(":/assistant/mainmenu.xml"), QStringLiteral("MainMenu"));
+    menu.setItemText(QStringLiteral("HIDE_MAIN_WINDOW"),
+                     isHidden() ? QStringLiteral("取消隐藏窗口") : QStringLiteral("隐藏窗口"));
+    menu.setItemText(QStringLiteral("FIXED_MAIN_WINDOW"),
+                     m_fixed ? QStringLiteral("取消固定窗口") : QStringLiteral("固定窗口"));
+    QPointer<QMainForm> self(this);
+    const QString id = menu.exec(QCursor::pos() + QPoint(5, 5));
+    if (self && !id.isEmpty()) runMenuCommand(id);
+}
+
+void QMainForm::runMenuCommand(const QString& id) {
+    AssistantLogic* logic = AssistantLogic::Instance();
+    if (id == QLatin1String("LOGOUT_ROOM")) {
+        hide();
+        logic->sigMenuAction.fire(0);
+        logic->sigLoginStatus.fire(kLoginStatusLoggedOut);
+    } else if (id == QLatin1String("FIXED_MAIN_WINDOW")) {
+        setFixed(!m_fixed, true);
+    } else if (id == QLatin1String("HIDE_MAIN_WINDOW")) {
+        const bool show = !isVisible();
+        setVisible(show);
+        if (m_giftWindow && m_split) m_giftWindow->setVisible(show);
+        logic->sigMenuAction.fire(2);
+    } else if (id == QLatin1String("SHOW_SETTING_WINDOW")) {
+        if (!m_settingForm) m_settingForm = CreateSettingForm();
+        if (m_settingForm) {
+            m_settingForm->showNormal();
+            m_settingForm->repaint();
+        }
+    } else if (id == QLatin1String("CHECK_UPDATE")) {
+        logic->SetUpdateCheckRequested(true);
+        NetworkProxy::Instance()->CheckVersion();
+    } else if (id == QLatin1String("EXIT_APP")) {
+        m_exitRequested = true;
+        close();
+    }
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+void QMainForm::showEvent(QShowEvent* event) {
+    QUI::QFramelessDialog::showEvent(event);
+    if (m_tray) m_tray->show();
+    // A click-through state set while hidden goes onto the new window handle.
+    if (m_fixed)
+        if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, true);
+}
+
+void QMainForm::hideEvent(QHideEvent* event) { QUI::QFramelessDialog::hideEvent(event); }
+
+bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_chatCover && event->type() == QEvent::Enter) ||
+        (watched == m_chatView && event->type() == QEvent::Leave)) {
+        if (m_chatView) m_chatView->hideTip();
+    }
+    return QUI::QFramelessDialog::eventFilter(watched, event);
+}
+
+void QMainForm::resizeEvent(QResizeEvent* event) {
+    QUI::QFramelessDialog::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    for (QWidget* widget : {m_clientWidget, m_contentWidget})
+        if (widget) widget->setFixedSize(w, h);
+    for (QWidget* widget :
+         {m_userInfoWidget, m_hUserInfoWidget, static_cast<QWidget*>(m_giftSplit)})
+        if (widget) widget->setFixedWidth(w);
+    if (m_giftSplit)
+        m_giftSplit->setPixmap(QPixmap(QStringLiteral(":/assistant/sprit_line.png"))
+                                   .scaled(w, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const int chatHeight = std::max(0, m_split ? h - 70 : h - 175);
+    if (m_publicChatWidget) m_publicChatWidget->setFixedSize(w, chatHeight);
+    if (m_chatView) m_chatView->setFixedSize(w, chatHeight);
+    if (m_chatCover) {
+        int coverWidth = w - 18;
+        if (m_chatView && m_chatView->verticalScrollBar()->isVisible()) coverWidth -= 10;
+        m_chatCover->setFixedSize(std::max(0, coverWidth), chatHeight);
+        m_chatCover->move(18, 0);
+    }
+}
+
+void QMainForm::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton &&
+        StartEdgeResize(this, event->position().toPoint(), kResizeBorder, m_resizable,
+                        &m_resizeEdge)) {
+        m_resizeStartGeometry = geometry();
+        m_resizeStartPos = event->globalPosition().toPoint();
+        return;
+    }
+    QUI::QFramelessDialog::mousePressEvent(event);
+}
+
+void QMainForm::mouseMoveEvent(QMouseEvent* event) {
+    if (m_resizeEdge != EdgeHit::Client && (event->buttons() & Qt::LeftButton)) {
+        setGeometry(ResizedGeometry(m_resizeStartGeometry,
+                                    event->globalPosition().toPoint() - m_resizeStartPos,
+                                    m_resizeEdge, minimumSize()));
+        return;
+    }
+    QUI::QFramelessDialog::mouseMoveEvent(event);
+}
+
+void QMainForm::mouseReleaseEvent(QMouseEvent* event) {
+    m_resizeEdge = EdgeHit::Client;
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        showMenu();
+        return;
+    }
+    QUI::QFramelessDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,7 @@
+#include "forms/startup_hooks.h"
+
+#include "xmlui/font_substitutes.h"
+
+void InstallFontSubstitutions() { QUI::installFontSubstitutions(); }
+
+void InstallUsageReporting() {}
