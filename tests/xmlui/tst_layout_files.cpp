@@ -149,12 +149,12 @@ bool fileHasElement(const QDomDocument& doc, const QString& element, const QStri
     return false;
 }
 
-// The element name of the first element with that object name.
-QString elementOf(const QDomDocument& doc, const QString& name) {
-    const QDomNodeList nodes = doc.elementsByTagName(QStringLiteral("*"));
-    for (int i = 0; i < nodes.size(); ++i) {
-        const QDomElement element = nodes.at(i).toElement();
-        if (element.attribute(QStringLiteral("objectName")) == name) return element.tagName();
+// The element name of the first element with that object name, in document order.
+QString elementOf(const QDomElement& from, const QString& name) {
+    for (QDomElement e = from.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.attribute(QStringLiteral("objectName")) == name) return e.tagName();
+        const QString inner = elementOf(e, name);
+        if (!inner.isEmpty()) return inner;
     }
     return QString();
 }
@@ -204,7 +204,7 @@ private slots:
             // a page whose class is missing from this link is not built
             QStringList expected;
             for (const QString& page : stack.second) {
-                if (registry.contains(elementOf(doc, page))) expected << page;
+                if (registry.contains(elementOf(doc.documentElement(), page))) expected << page;
             }
             QCOMPARE(pages, expected);
         }
