@@ -1,5 +1,7 @@
 #include "sim/chat_connection.h"
 
+#include "link/frame.h"
+
 #include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ bool ChatConnection::readSocket() {
                 m_rx.process(reinterpret_cast<std::uint8_t*>(chunk), std::size_t(n));
             m_in.append(chunk, static_cast<std::size_t>(n));
             // A client that floods requests is cut off rather than buffered without end.
-            if (m_in.size() > 4 * kMaxMessage) return false;
+            if (m_in.size() > talk::kMaxMessageLength + sizeof(chunk)) return false;
             continue;
         }
         if (n == 0) return false;
@@ -33,25 +35,13 @@ bool ChatConnection::readSocket() {
     }
 }
 
-int ChatConnection::nextMessage(std::string* message) {
-    if (m_in.size() < 4) return 0;
-    std::uint32_t length = 0;
-    for (int i = 0; i < 4; ++i)
-        length |= std::uint32_t(static_cast<unsigned char>(m_in[i])) << (8 * i);
-    if (length < 4 || length > kMaxMessage) return -1;
-    if (m_in.size() < length) return 0;
-    message->assign(m_in, 4, length - 4);
-    m_in.erase(0, length);
-    return 1;
-}
+int ChatConnection::nextMessage(std::string* message) { return talk::TakeMessage(m_in, *message); }
 
 void ChatConnection::send(const std::string& message) {
     const std::uint32_t length = static_cast<std::uint32_t>(message.size() + 4);
-    std::string wire;
-    wire.reserve(length);
-    for (int i = 0; i < 4; ++i) wire.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-    wire += message;
-    sendRaw(wire);
+    const char prefix[4] = {char(length & 0xFF), char((length >> 8) & 0xFF),
+                            char((length >> 16) & 0xFF), char((length >> 24) & 0xFF)};
+    sendRaw(std::string(prefix, 4) + message);
 }
 
 void ChatConnection::sendRaw(const std::string& bytes) {

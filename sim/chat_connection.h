@@ -24,10 +24,12 @@ public:
     // Keys both directions: everything sent and received from now on is enciphered.
     void setKey(const std::string& key);
 
-    // Reads what the socket holds; false when the peer closed or the socket failed.
+    // Reads what the socket holds; false when the peer closed or the socket failed, or when more
+    // than one largest message is waiting unread.
     bool readSocket();
     // The next whole message (head and body) into `message`. Returns 1 with a message, 0 when
-    // none is complete, -1 when the prefix is invalid (the connection must be closed).
+    // none is complete, -1 when the prefix is invalid (below 4 or above 16 MiB: the connection
+    // must be closed).
     int nextMessage(std::string* message);
 
     // Queues one message (the prefix is added here) or raw wire bytes (hostile traffic).
@@ -36,9 +38,6 @@ public:
     // Writes what the socket takes; false when it failed.
     bool flush();
     std::size_t pending() const { return m_out.size(); }
-
-    // Messages above this are refused: the client only ever sends small requests.
-    static constexpr std::uint32_t kMaxMessage = 1 << 20;
 
 private:
     int m_fd;

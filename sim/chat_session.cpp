@@ -1,5 +1,6 @@
 #include "sim/chat_session.h"
 
+#include "link/compress_buffer.h"
 #include "sim/accounts.h"
 #include "sim/frame_io.h"
 #include "sim/request_body.h"
@@ -11,6 +12,9 @@
 namespace {
 
 using Packer = msgpack::packer<msgpack::sbuffer>;
+
+// Room traffic waits while this much is still unsent: the client is not reading.
+constexpr std::size_t kMaxBacklog = 4u << 20;
 
 std::string bytes(const msgpack::sbuffer& b) { return std::string(b.data(), b.size()); }
 
@@ -47,16 +51,17 @@ bool ChatSession::handleInput() {
             SimLog("chat #%d invalid length prefix; closing", m_connection->id());
             return false;
         }
-        FrameHead head;
-        if (!ReadFrameHead(message, &head)) {
+        talk::HeadFrame head;
+        if (!talk::ReadHead(message.data(), message.size(), head)) {
             SimLog("chat #%d recv %zu-byte message without a frame head; dropped",
                    m_connection->id(), message.size());
             continue;
         }
-        std::string body = message.substr(kFrameHeadSize);
-        if (head.flags & kCompressedBodyFlag) {
+        std::string body = message.substr(talk::HeadFrame::kSize);
+        if (head.isCompressed()) {
             std::string inflated;
-            if (!InflateBody(body.data(), body.size(), ChatConnection::kMaxMessage, &inflated)) {
+            if (!talk::DecompressBody(body.data(), body.size(), inflated,
+                                      talk::kMaxMessageLength)) {
                 SimLog("chat #%d recv 0x%04X/%u with a bad compressed body; dropped",
                        m_connection->id(), head.sid, head.cid);
                 continue;
@@ -71,7 +76,7 @@ void ChatSession::reply(std::uint16_t sid, std::uint16_t cid, const std::string&
     m_connection->send(PackFrame(sid, cid, body));
 }
 
-void ChatSession::handle(const FrameHead& head, const std::string& body) {
+void ChatSession::handle(const talk::HeadFrame& head, const std::string& body) {
     const int id = m_connection->id();
     const RequestBody request(body);
     const std::string shown = request.describe();
@@ -232,7 +237,7 @@ std::optional<ChatSession::Clock::time_point> ChatSession::pump(Clock::time_poin
     // A stalled server does not make up for lost time in one flood.
     if (now - m_nextEvent > std::chrono::seconds(1)) m_nextEvent = now;
     while (m_nextEvent <= now) {
-        if (m_connection->pending() > 4 * ChatConnection::kMaxMessage) {
+        if (m_connection->pending() > kMaxBacklog) {
             if (!m_backlogLogged)
                 SimLog("chat #%d client is not reading; traffic held back", m_connection->id());
             m_backlogLogged = true;

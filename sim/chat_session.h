@@ -22,8 +22,10 @@ struct ChatServerConfig {
     bool hostile = false;
 };
 
-struct FrameHead;
 class RequestBody;
+namespace talk {
+class HeadFrame;
+}
 
 class ChatSession {
 public:
@@ -43,7 +45,7 @@ public:
 private:
     enum class Stage { AwaitKey, AwaitJoin, LoggedIn };
 
-    void handle(const FrameHead& head, const std::string& body);
+    void handle(const talk::HeadFrame& head, const std::string& body);
     void reply(std::uint16_t sid, std::uint16_t cid, const std::string& body);
     std::string answerUserInfo(const RequestBody& request);
     std::string answerLiveState(const RequestBody& request);

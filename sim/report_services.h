@@ -3,9 +3,9 @@
 //   GET  /query?c=..&ts=..&sig=..&data=..                  user-log service (signed query)
 //   GET  /query?subtype=core&c=..&ts=..&sig=..&data=..     statistics-core service
 //   POST /  with the body "content=..."                    legacy query service
-// For now each request is logged as it arrived; decoding and verifying both encodings with the
-// deployment's report keys belongs here. These routes take no HTTP credentials: the library
-// sends none.
+// Each request is logged as it arrived, then decoded and verified with the deployment's report
+// keys; the decoded text (or why it was refused) goes on a second line. The keys themselves are
+// never logged. These routes take no HTTP credentials: the library sends none.
 
 #include <string>
 

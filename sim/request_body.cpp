@@ -1,13 +1,14 @@
 #include "sim/request_body.h"
 
+#include "link/msgpack_body.h"
+
 #include <cstring>
 
 RequestBody::RequestBody(const std::string& bytes) {
     if (bytes.empty()) return;
     const std::size_t n = bytes.size();
     try {
-        m_handle = msgpack::unpack(bytes.data(), n, nullptr, nullptr,
-                                   msgpack::unpack_limit(n, n, n, n, n, 8));
+        m_handle = talk::UnpackBody(bytes.data(), n);
         m_valid = true;
     } catch (const std::exception&) {
         m_valid = false;

@@ -60,9 +60,10 @@ bool ChatTestClient::receiveFrame(std::uint16_t sid, std::uint16_t cid, std::str
                               deadline - std::chrono::steady_clock::now())
                               .count();
         if (left <= 0 || !receive(&message, static_cast<int>(left))) return false;
-        FrameHead head;
-        if (ReadFrameHead(message, &head) && head.sid == sid && head.cid == cid) {
-            *body = message.substr(kFrameHeadSize);
+        talk::HeadFrame head;
+        if (talk::ReadHead(message.data(), message.size(), head) && head.sid == sid &&
+            head.cid == cid) {
+            *body = message.substr(talk::HeadFrame::kSize);
             return true;
         }
     }

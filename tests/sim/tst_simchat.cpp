@@ -25,7 +25,7 @@ std::string packMap(const std::vector<std::pair<std::string, int>>& entries) {
     return std::string(b.data(), b.size());
 }
 
-std::string pair(const FrameHead& h) {
+std::string pair(const talk::HeadFrame& h) {
     char text[24];
     std::snprintf(text, sizeof(text), "0x%04X/0x%X", h.sid, h.cid);
     return text;
@@ -175,9 +175,9 @@ private slots:
         int frames = 0;
         while (!seen.contains(wanted) && frames < 20000 && client.receive(&message)) {
             ++frames;
-            FrameHead head;
-            QVERIFY(ReadFrameHead(message, &head));
-            const std::string body = message.substr(kFrameHeadSize);
+            talk::HeadFrame head;
+            QVERIFY(talk::ReadHead(message.data(), message.size(), head));
+            const std::string body = message.substr(talk::HeadFrame::kSize);
             const auto h = msgpack::unpack(body.data(), body.size());
             QVERIFY2(h.get().type == msgpack::type::MAP, pair(head).c_str());
             seen.insert(QString::fromStdString(pair(head)));
@@ -215,11 +215,11 @@ private slots:
         std::string message;
         int shortOnes = 0, unreadable = 0, wellFormed = 0;
         for (int i = 0; i < 3000 && client.receive(&message); ++i) {
-            if (message.size() < kFrameHeadSize) {
+            if (message.size() < talk::HeadFrame::kSize) {
                 ++shortOnes;
                 continue;
             }
-            const std::string body = message.substr(kFrameHeadSize);
+            const std::string body = message.substr(talk::HeadFrame::kSize);
             try {
                 msgpack::unpack(body.data(), body.size(), nullptr, nullptr,
                                 msgpack::unpack_limit(body.size(), body.size(), body.size(),

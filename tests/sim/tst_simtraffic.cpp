@@ -56,10 +56,10 @@ private slots:
         QSet<QString> found;
         for (int i = 0; i < 1500; ++i) {
             const TrafficFrame frame = gen.publicChat(i % 2 == 1);
-            FrameHead head;
-            QVERIFY(ReadFrameHead(frame.message, &head));
+            talk::HeadFrame head;
+            QVERIFY(talk::ReadHead(frame.message.data(), frame.message.size(), head));
             QCOMPARE(head.sid, std::uint16_t(i % 2 ? 0x0217 : 0x0203));
-            const std::string body = frame.message.substr(kFrameHeadSize);
+            const std::string body = frame.message.substr(talk::HeadFrame::kSize);
             const auto h = msgpack::unpack(body.data(), body.size());
             const msgpack::object* msg = field(h.get(), "msg");
             QVERIFY(msg && msg->type == msgpack::type::ARRAY && msg->via.array.size > 0);
@@ -137,7 +137,7 @@ private slots:
         QSet<QString> motives;
         for (int i = 0; i < 400; ++i) {
             const TrafficFrame frame = gen.entries();
-            const std::string body = frame.message.substr(kFrameHeadSize);
+            const std::string body = frame.message.substr(talk::HeadFrame::kSize);
             const auto h = msgpack::unpack(body.data(), body.size());
             const msgpack::object* data = field(h.get(), "data");
             QVERIFY(data);
@@ -168,10 +168,10 @@ private slots:
         };
         for (int i = 0; i < 300; ++i) {
             const TrafficFrame one = gen.gameGift();
-            std::string body = one.message.substr(kFrameHeadSize);
+            std::string body = one.message.substr(talk::HeadFrame::kSize);
             check(msgpack::unpack(body.data(), body.size()).get());
             const TrafficFrame many = gen.broadcastGifts();
-            body = many.message.substr(kFrameHeadSize);
+            body = many.message.substr(talk::HeadFrame::kSize);
             const auto h = msgpack::unpack(body.data(), body.size());
             const msgpack::object* list = field(*field(h.get(), "data"), "bc_list");
             QVERIFY(list && list->via.array.size > 0);
