@@ -37,6 +37,7 @@ GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftC
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMinimumSize(280, 105);
+    setWindowTitle(QStringLiteral("QX直播弹幕助手－礼物"));
     m_mainWidget = new QWidget(this);
     m_mainWidget->setObjectName(QStringLiteral("mainWidget"));
     m_mainWidget->setAttribute(Qt::WA_StyledBackground);

@@ -99,6 +99,7 @@ void MessageViewWriter::appendLine(const ComposedLine& line) {
     if (m_lines >= kMaxLines) clearView();
     if (m_lines > 0) m_cursor.insertText(QStringLiteral("\n"), m_formats[LinePiece::Body]);
     ++m_lines;
+    ++m_written;
     for (const LinePiece& piece : line.pieces) {
         switch (piece.kind) {
             case LinePiece::Text:

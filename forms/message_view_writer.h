@@ -39,6 +39,8 @@ public:
     void restyle();
 
     int lineCount() const { return m_lines; }
+    // Every line ever written, across clears.
+    int linesWritten() const { return m_written; }
     QRichTextEdit* view() const { return m_view; }
 
     // The fan badge: the level's picture with the name drawn in the middle in 12 px SimSun.
@@ -56,6 +58,7 @@ private:
     QTextCursor m_cursor;
     bool m_inBatch = false;
     int m_lines = 0;
+    int m_written = 0;
     int m_skin = 0;
     QFont m_font;
     QTextCharFormat m_formats[3];

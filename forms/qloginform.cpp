@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
+#include "forms/forms_log.h"
 #include "forms/qmainform.h"
 #include "forms/window_hooks.h"
 #include "link/room_service.h"
@@ -134,10 +135,12 @@ int QLoginForm::currentPage() const { return m_stack ? m_stack->currentIndex() :
 
 void QLoginForm::showPage(int page) {
     if (m_stack) m_stack->setCurrentIndex(page);
+    qCInfo(lcForms, "login page %d", page);
 }
 
 void QLoginForm::setErrorTipVisible(bool visible) {
     if (m_errorTip) m_errorTip->setVisible(visible);
+    if (visible) qCInfo(lcForms, "login error tip shown");
 }
 
 void QLoginForm::onLoginClicked() {
@@ -208,6 +211,7 @@ void QLoginForm::_onLoginStatus(int status) {
             showPage(ResultPage);
             break;
         case kLoginStatusLoggedOut:
+            qCInfo(lcForms, "login window back after logout");
             // A link that comes back after logout must not join the room again by itself.
             m_number = 0;
             NetworkProxy::Instance()->SetKeepLinkUp(false);
@@ -348,6 +352,7 @@ void QLoginForm::onJoinResponse(const netpacket::PacketBase* base) {
     hide();
     if (!m_mainForm) m_mainForm = new QMainForm();
     m_mainForm->show();
+    qCInfo(lcForms, "overlay shown");
     AssistantLogic* logic = AssistantLogic::Instance();
     logic->sigLoginStatus.fire(kLoginStatusLoggedIn);
     NetworkProxy::Instance()->RequestFollowInfo(logic->GetUid());

@@ -3,6 +3,7 @@
 #include "core/assistant_logic.h"
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
+#include "forms/forms_log.h"
 #include "forms/gift_message_container.h"
 #include "forms/global_hotkey.h"
 #include "forms/line_composer.h"
@@ -46,6 +47,7 @@ QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(280, 280);
     setObjectName(QStringLiteral("clientMainForm"));
+    setWindowTitle(QStringLiteral("QX直播弹幕助手"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A splash-type frameless window: no task-bar button, above other windows.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -217,6 +219,8 @@ void QMainForm::flushPending() {
     clock.start();
     if (m_chatWriter) m_chatWriter->begin();
     if (m_giftWriter) m_giftWriter->begin();
+    const int chatBefore = m_chatWriter ? m_chatWriter->linesWritten() : 0;
+    const int giftBefore = m_giftWriter ? m_giftWriter->linesWritten() : 0;
     while (!m_pending.empty()) {
         std::unique_ptr<netpacket::PacketBase> packet = std::move(m_pending.front());
         m_pending.pop_front();
@@ -225,6 +229,9 @@ void QMainForm::flushPending() {
     }
     if (m_chatWriter) m_chatWriter->end();
     if (m_giftWriter) m_giftWriter->end();
+    qCInfo(lcForms, "overlay wrote chat=%d gift=%d",
+           m_chatWriter ? m_chatWriter->linesWritten() - chatBefore : 0,
+           m_giftWriter ? m_giftWriter->linesWritten() - giftBefore : 0);
     if (!m_pending.empty()) m_flushTimer.start();
 }
 
@@ -390,6 +397,7 @@ void QMainForm::_setHotKey(std::uint16_t modifier, std::uint16_t vKey) {
 void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
     m_fixed = fixed;
     AssistantLogic::Instance()->SetOverlayPinned(fixed);
+    qCInfo(lcForms, "overlay click-through %s", fixed ? "on" : "off");
     // The flag must go on the shown window's handle: changing the widget's flags would re-create
     // the window, which some window managers refuse.
     if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, fixed);
@@ -440,6 +448,7 @@ void QMainForm::_splitChatAndGiftMessage() {
     m_split = true;
     m_giftWindow->resize(m_giftStack->size());
     m_giftWindow->show();
+    qCInfo(lcForms, "gift window shown");
     if (QLayout* layout = m_giftWindow->mainWidget()->layout()) layout->addWidget(m_giftStack);
     restyleBackground();
     m_giftStack->show();

@@ -1,0 +1,3 @@
+#include "forms/forms_log.h"
+
+Q_LOGGING_CATEGORY(lcForms, "qx.forms", QtWarningMsg)

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# End to end: qxsim and qxassistant under Xvfb (compositor and tray running), driven by xdotool.
+#   99999 -> the error tip; 10002 -> the result page with "不在麦上"; 10001 -> the overlay fills
+#   with chat, entries and gifts; the hot key from the settings file toggles click-through (a
+#   click reaches the window beneath, then no longer does); logout from the menu brings the login
+#   window back; "split_gift_message" = 1 opens the gift window; qxsim dropping the link is
+#   followed by lines flowing again.
+# Usage: e2e_overlay.sh BIN_DIR OUTPUT_DIR
+set -euo pipefail
+bin="$1"
+out="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "${here}/x_session.sh"
+
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d -t qx-e2e.XXXXXX)
+trap 'qx_stop_all; rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "${out}/failure.png" 2>/dev/null || true
+    echo "--- qxassistant (last lines)" >&2
+    tail -40 "${out}/qxassistant.log" >&2 || true
+    echo "--- qxsim (last lines)" >&2
+    tail -20 "$QX_SIM_LOG" >&2 || true
+    exit 1
+}
+shot() { import -window root "${out}/$1.png"; echo "screenshot ${out}/$1.png"; }
+log_has() { grep -c -- "$1" "${out}/qxassistant.log" 2>/dev/null || true; }
+# Waits up to $2 seconds until the program's log holds more than $3 lines matching $1.
+wait_log() {
+    local pattern="$1" seconds="$2" above="${3:-0}"
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(log_has "$pattern")" -gt "$above" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+settings="${work}/appdata/qxassistant/usr_config.ini"
+set_setting() {
+    if grep -q "^$1=" "$settings"; then
+        sed -i "s/^$1=.*/$1=$2/" "$settings"
+    else
+        echo "$1=$2" >>"$settings"
+    fi
+}
+
+mkdir -p "$(dirname "$settings")"
+# Ctrl+Q pins the overlay; no new-user tip over the panes.
+printf '[assistant_setting]\nnot_show_new_tip=1\nfixed_key_modifier=2\nfixed_key_vkey=81\n' >"$settings"
+export APPDATA="${work}/appdata"
+
+qx_start_x
+qx_write_deploy "$work"
+QX_SIM_LOG="${out}/qxsim.log"
+qx_start_sim "$bin" --rate 40 --drop-after 45
+
+# A plain window under everything: clicks that fall through the overlay land here.
+xev -geometry 1280x800+0+0 -event button >"${work}/xev.log" 2>&1 &
+QX_PIDS+=($!)
+sleep 0.5
+clicks_beneath() { grep -c "ButtonPress" "${work}/xev.log" || true; }
+
+QT_LOGGING_RULES="qx.forms.info=true" "${bin}/qxassistant" >"${out}/qxassistant.log" 2>&1 &
+app=$!
+QX_PIDS+=($app)
+
+login=$(qx_wait_window "QX弹幕助手－登录" 30) || fail "the login window did not appear"
+xdotool windowfocus "$login" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$login")"
+LX=$X
+LY=$Y
+type_number() {
+    xdotool mousemove $((LX + 170)) $((LY + 111)) click 1
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 30 "$1"
+    xdotool mousemove $((LX + 170)) $((LY + 156)) click 1
+}
+
+# 1. Not an account.
+sleep 1
+type_number 99999
+wait_log "login error tip shown" 15 || fail "99999 did not show the error tip"
+sleep 0.3
+shot 01-error-tip
+
+# 2. Not live.
+type_number 10002
+wait_log "login page 3" 15 || fail "10002 did not show the result page"
+sleep 0.5
+shot 02-not-live
+
+# 3. Live: the overlay opens and fills.
+xdotool mousemove $((LX + 170)) $((LY + 156)) click 1  # "返回主界面" on the result page
+sleep 0.3
+type_number 10001
+wait_log "overlay shown" 20 || fail "10001 did not open the overlay"
+overlay=$(qx_wait_window "QX直播弹幕助手" 10) || fail "no overlay window"
+sleep 6
+chat=$(grep -o "overlay wrote chat=[0-9]*" "${out}/qxassistant.log" | awk -F= '{s+=$2} END {print s+0}')
+gifts=$(grep -o "gift=[0-9]*" "${out}/qxassistant.log" | awk -F= '{s+=$2} END {print s+0}')
+[ "$chat" -gt 10 ] || fail "the chat pane stayed empty (chat lines: $chat)"
+[ "$gifts" -gt 0 ] || fail "no gift line arrived"
+grep -q "进入直播间\|enter" "$QX_SIM_LOG" || true
+shot 03-overlay
+echo "overlay: ${chat} chat and entry lines, ${gifts} gift lines"
+
+# 4. Click-through with the hot key from the settings file.
+eval "$(xdotool getwindowgeometry --shell "$overlay")"
+OX=$X
+OY=$Y
+OW=$WIDTH
+OH=$HEIGHT
+click_overlay() { xdotool mousemove $((OX + OW / 2)) $((OY + OH / 2)) click 1; sleep 0.5; }
+before=$(clicks_beneath)
+click_overlay
+[ "$(clicks_beneath)" -eq "$before" ] || fail "a click went through the unpinned overlay"
+xdotool key ctrl+q
+wait_log "overlay click-through on" 5 || fail "the hot key did not pin the overlay"
+sleep 0.3
+click_overlay
+[ "$(clicks_beneath)" -gt "$before" ] || fail "a click did not go through the pinned overlay"
+shot 04-pinned
+xdotool key ctrl+q
+wait_log "overlay click-through off" 5 || fail "the hot key did not unpin the overlay"
+sleep 0.3
+before=$(clicks_beneath)
+click_overlay
+[ "$(clicks_beneath)" -eq "$before" ] || fail "a click went through after unpinning"
+
+# 5. Logout from the menu: its first entry is "注销房间".
+xdotool mousemove $((OX + 60)) $((OY + 200)) click 3
+sleep 1
+shot 05-menu
+xdotool mousemove $((OX + 60 + 5 + 40)) $((OY + 200 + 5 + 15)) click 1
+wait_log "login window back after logout" 10 || fail "logout did not bring the login window back"
+qx_wait_window "QX弹幕助手－登录" 10 >/dev/null || fail "the login window is not visible after logout"
+
+# 6. Split gifts, set in the settings file before the next join.
+set_setting split_gift_message 1
+shown_before=$(log_has "overlay shown")
+type_number 10001
+wait_log "overlay shown" 20 "$shown_before" || fail "the second join did not open the overlay"
+wait_log "gift window shown" 10 || fail "split_gift_message=1 did not open the gift window"
+qx_wait_window "QX直播弹幕助手－礼物" 10 >/dev/null || fail "the gift window is not visible"
+sleep 4
+shot 06-split
+
+# 7. qxsim drops every chat connection after 45 s: lines flow again afterwards.
+for _ in $(seq 600); do
+    grep -q "closed:" "$QX_SIM_LOG" && break
+    sleep 0.1
+done
+grep -q "closed:" "$QX_SIM_LOG" || fail "qxsim did not drop the link"
+mark=$(wc -l <"${out}/qxassistant.log")
+for _ in $(seq 300); do
+    tail -n +"$((mark + 1))" "${out}/qxassistant.log" | grep -q "overlay wrote chat=[1-9]" && break
+    sleep 0.1
+done
+tail -n +"$((mark + 1))" "${out}/qxassistant.log" | grep -q "overlay wrote chat=[1-9]" ||
+    fail "no lines after the link was dropped"
+shot 07-after-reconnect
+echo "PASS: every stage; screenshots in ${out}"

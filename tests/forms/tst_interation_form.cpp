@@ -1,0 +1,341 @@
+// The interaction counter window: counting on and off, keywords, rows, the details view and the
+// keyword page, skin and opacity, resizing.
+
+#include "core/assistant_logic.h"
+#include "core/settings_store.h"
+#include "forms/qinterationform.h"
+#include "forms/qinterationlistitem.h"
+#include "forms/qinterationlistwidget.h"
+#include "forms/window_hooks.h"
+#include "richview/rich_text_edit.h"
+#include "xmlui/clicked_label.h"
+
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <memory>
+
+namespace {
+
+struct Run {
+    QString text;
+    QColor colour;
+    bool image;
+};
+
+// The document's fragments in order: text runs with their colours, pictures as images.
+QList<Run> runsOf(const QTextDocument* document) {
+    QList<Run> runs;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat format = f.charFormat();
+            runs.append({f.text(), format.foreground().color(), format.isImageFormat()});
+        }
+    }
+    return runs;
+}
+
+const Run* findRun(const QList<Run>& runs, const QString& text) {
+    for (const Run& r : runs) {
+        if (r.text.contains(text)) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestInterationForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void countingStartsAndEnds();
+    void keywordsCountAndSort();
+    void topicAndSongCountTwice();
+    void restartEmptiesEverything();
+    void detailLineVipLabel_data();
+    void detailLineVipLabel();
+    void skinRecoloursMessagesNotNames();
+    void keywordPage();
+    void rowHoverAndClick();
+    void opacityAndSkinStyle();
+    void resizeAndEdges();
+
+private:
+    void start() { button("btnCount")->setChecked(true); }
+    void feed(const QString& content, const QString& nick = QStringLiteral("观众"), int filter = 1,
+              const std::string& game = std::string(), int vip = 0) {
+        FeedInterationForm(m_form, content, nick, vip, game, filter);
+    }
+    QPushButton* button(const char* name) {
+        return m_form->findChild<QPushButton*>(QLatin1String(name));
+    }
+    QStringList rows() const { return m_form->listWidget()->keywordsInOrder(); }
+
+    QTemporaryDir m_appData;
+    std::unique_ptr<QWidget> m_overlay;
+    QInterationForm* m_form = nullptr;
+};
+
+void TestInterationForm::initTestCase() {
+    QVERIFY(m_appData.isValid());
+    qputenv("APPDATA", m_appData.path().toUtf8());
+}
+
+void TestInterationForm::init() {
+    WriteSetting(QStringLiteral("bk_color"), QStringLiteral("0"));
+    WriteSetting(QStringLiteral("bk_trans"), QString());
+    m_overlay = std::make_unique<QWidget>();
+    m_form = qobject_cast<QInterationForm*>(CreateInterationForm(m_overlay.get()));
+    QVERIFY(m_form);
+    QVERIFY(m_form->detailsView() && m_form->keywordView() && m_form->listWidget());
+}
+
+void TestInterationForm::cleanup() { m_overlay.reset(); }
+
+void TestInterationForm::countingStartsAndEnds() {
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_form->parentWidget(), m_overlay.get());
+    QSignalSpy spy(m_form, &QInterationForm::sigStartCount);
+    QPushButton* count = button("btnCount");
+    QCOMPARE(count->text(), QStringLiteral("开始统计"));
+    QTest::mouseClick(count, Qt::LeftButton);
+    QVERIFY(m_form->isCounting());
+    QCOMPARE(count->text(), QStringLiteral("结束统计"));
+    feed(QStringLiteral("《A》"));
+    QTest::mouseClick(count, Qt::LeftButton);
+    QCOMPARE(count->text(), QStringLiteral("开始统计"));
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
+    // Ending freezes the data.
+    QCOMPARE(rows(), QStringList{QStringLiteral("《A》")});
+}
+
+void TestInterationForm::keywordsCountAndSort() {
+    start();
+    feed(QStringLiteral("点歌《A》《B》"));
+    QCOMPARE(rows(), QStringList{QStringLiteral("《A》")});
+    for (int i = 0; i < 3; ++i) feed(QStringLiteral("1"), QStringLiteral("同一人"), 2);
+    QInterationListItem* vote = m_form->listWidget()->rowFor(QStringLiteral("1"));
+    QVERIFY(vote);
+    QCOMPARE(vote->count(), 3);
+    auto* label = vote->findChild<QUI::QClickedLabel*>(QStringLiteral("filterKeyLabel"));
+    auto* number = vote->findChild<QUI::QClickedLabel*>(QStringLiteral("itemNumber"));
+    QVERIFY(label && number);
+    QCOMPARE(label->text(), QStringLiteral("扣1"));
+    QCOMPARE(number->text(), QStringLiteral("3"));
+    QCOMPARE(rows(), (QStringList{QStringLiteral("1"), QStringLiteral("《A》")}));
+
+    // 《A》 overtakes the vote row as soon as its count is higher.
+    for (int i = 0; i < 3; ++i) feed(QStringLiteral("《A》"));
+    QCOMPARE(rows(), (QStringList{QStringLiteral("《A》"), QStringLiteral("1")}));
+    feed(QStringLiteral("2"), QStringLiteral("x"), 3);
+    QCOMPARE(m_form->listWidget()->rowFor(QStringLiteral("2"))->count(), 1);
+    QCOMPARE(rows().last(), QStringLiteral("2"));
+    // An unknown kind or no match writes a details line but files nothing.
+    feed(QStringLiteral("《A》"), QStringLiteral("x"), 9);
+    QCOMPARE(m_form->keywordTable().count(QStringLiteral("《A》")), 4);
+    QCOMPARE(m_form->detailLineCount(), 9);
+}
+
+void TestInterationForm::topicAndSongCountTwice() {
+    start();
+    const QString both = QStringLiteral("@祝福@《生日快乐》");
+    feed(both, QStringLiteral("甲"), 1);
+    feed(both, QStringLiteral("甲"), 0);
+    QCOMPARE(m_form->keywordTable().count(QStringLiteral("《生日快乐》")), 1);
+    QCOMPARE(m_form->keywordTable().count(QStringLiteral("@祝福@")), 1);
+    QCOMPARE(m_form->detailsView()->document()->blockCount(), 2);
+    QCOMPARE(m_form->listWidget()->listWidget()->count(), 2);
+}
+
+void TestInterationForm::restartEmptiesEverything() {
+    start();
+    feed(QStringLiteral("《A》"));
+    feed(QStringLiteral("@t@"), QStringLiteral("乙"), 0);
+    m_form->onItemClicked(QStringLiteral("《A》"), 1);
+    QVERIFY(!m_form->keywordView()->document()->isEmpty());
+
+    QPushButton* count = button("btnCount");
+    count->setChecked(false);
+    QCOMPARE(m_form->keywordTable().keywordCount(), 2);
+    count->setChecked(true);
+    QCOMPARE(m_form->keywordTable().keywordCount(), 0);
+    QCOMPARE(m_form->listWidget()->listWidget()->count(), 0);
+    QVERIFY(m_form->detailsView()->document()->isEmpty());
+    QVERIFY(m_form->keywordView()->document()->isEmpty());
+    QCOMPARE(m_form->detailLineCount(), 0);
+
+    feed(QStringLiteral("《B》"), QStringLiteral("丙"));
+    const QString details = m_form->detailsView()->toPlainText();
+    QVERIFY2(details.startsWith(QStringLiteral("丙：")), qPrintable(details));
+    QCOMPARE(rows(), QStringList{QStringLiteral("《B》")});
+}
+
+void TestInterationForm::detailLineVipLabel_data() {
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<int>("vip");
+    QTest::addColumn<QString>("expectedStart");
+    QTest::addColumn<int>("pictures");
+
+    const QString picture(QChar::ObjectReplacementCharacter);
+    QTest::newRow("no label") << "" << 1 << "丁：" << 0;
+    QTest::newRow("vip") << "王者" << 1 << picture + QStringLiteral(" 丁：") << 1;
+    QTest::newRow("not vip") << "王者" << 0 << picture + QStringLiteral(" 丁：") << 1;
+}
+
+void TestInterationForm::detailLineVipLabel() {
+    QFETCH(QString, game);
+    QFETCH(int, vip);
+    QFETCH(QString, expectedStart);
+    QFETCH(int, pictures);
+    start();
+    feed(QStringLiteral("《A》[emts]_sys_12[/emts]") + QString(40, QLatin1Char('x')),
+         QStringLiteral("丁"), 1, game.toStdString(), vip);
+    const QString text = m_form->detailsView()->toPlainText();
+    QVERIFY2(text.startsWith(expectedStart), qPrintable(text));
+    int images = 0;
+    for (const Run& r : runsOf(m_form->detailsView()->document())) images += r.image ? 1 : 0;
+    QCOMPARE(images, pictures + 1);  // the emoticon is a picture too
+    // Plain runs are cut to 30 characters.
+    QVERIFY(text.endsWith(QString(30, QLatin1Char('x')) + QStringLiteral("...")));
+}
+
+void TestInterationForm::skinRecoloursMessagesNotNames() {
+    start();
+    feed(QStringLiteral("《晴天》"), QStringLiteral("戊"));
+    const QTextDocument* doc = m_form->detailsView()->document();
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("《晴天》"))->colour, QColor(Qt::white));
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("戊"))->colour, QColor(0x66, 0x66, 0x66));
+
+    AssistantLogic::Instance()->sigBkColorChange(1);
+    QCOMPARE(m_form->skin(), 1);
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("《晴天》"))->colour, QColor(Qt::black));
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("戊"))->colour, QColor(0x66, 0x66, 0x66));
+    feed(QStringLiteral("《雨天》"), QStringLiteral("己"));
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("《雨天》"))->colour, QColor(Qt::black));
+
+    AssistantLogic::Instance()->sigBkColorChange(0);
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("《晴天》"))->colour, QColor(Qt::white));
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("《雨天》"))->colour, QColor(Qt::white));
+    QCOMPARE(findRun(runsOf(doc), QStringLiteral("己"))->colour, QColor(0x66, 0x66, 0x66));
+}
+
+void TestInterationForm::keywordPage() {
+    start();
+    feed(QStringLiteral("《A》 first"), QStringLiteral("甲"));
+    feed(QStringLiteral("《A》 second"), QStringLiteral("乙"));
+    auto* pages = m_form->findChild<QStackedWidget*>(QStringLiteral("statisticsStacedWidget"));
+    QVERIFY(pages);
+
+    m_form->onItemClicked(QStringLiteral("《B》"), 1);  // not in the table: nothing happens
+    QCOMPARE(pages->currentIndex(), 0);
+
+    m_form->onItemClicked(QStringLiteral("《A》"), 2);
+    QCOMPARE(pages->currentIndex(), 1);
+    const QStringList lines = m_form->keywordView()->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("《A》   ")), qPrintable(lines[0]));
+    QVERIFY(lines[0].endsWith(QStringLiteral("  2")));
+    QCOMPARE(lines[1], QStringLiteral("甲：《A》 first"));
+    QCOMPARE(lines[2], QStringLiteral("乙：《A》 second"));
+
+    QTest::mouseClick(button("btnBack"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 0);
+
+    // The details tab and back.
+    auto* tabs = m_form->findChild<QStackedWidget*>(QStringLiteral("publicChatStacedWidget"));
+    QTest::mouseClick(button("btnDetail"), Qt::LeftButton);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(button("btnDetail")->isChecked() && !button("btnStatistics")->isChecked());
+    QTest::mouseClick(button("btnStatistics"), Qt::LeftButton);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(!button("btnDetail")->isChecked() && button("btnStatistics")->isChecked());
+}
+
+void TestInterationForm::rowHoverAndClick() {
+    start();
+    feed(QStringLiteral("@话题@"), QStringLiteral("甲"), 0);
+    QInterationListItem* row = m_form->listWidget()->rowFor(QStringLiteral("@话题@"));
+    QVERIFY(row);
+    auto* label = row->findChild<QUI::QClickedLabel*>(QStringLiteral("filterKeyLabel"));
+    QVERIFY(label);
+    QVERIFY(row->styleSheet().contains(QStringLiteral("d8d8d8")));
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(label, &enter);
+    QVERIFY(row->styleSheet().contains(QStringLiteral("27ace5")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(label, &leave);
+    QVERIFY(row->styleSheet().contains(QStringLiteral("d8d8d8")));
+
+    AssistantLogic::Instance()->sigBkColorChange(1);
+    QVERIFY(row->styleSheet().contains(QStringLiteral("222222")));
+    AssistantLogic::Instance()->sigBkColorChange(0);
+
+    QSignalSpy spy(m_form->listWidget(), &QInterationListWidget::sigItemClicked);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("@话题@"));
+    QCOMPARE(spy.at(0).at(1).toInt(), 1);
+    QCOMPARE(m_form->findChild<QStackedWidget*>(QStringLiteral("statisticsStacedWidget"))
+                 ->currentIndex(),
+             1);
+}
+
+void TestInterationForm::opacityAndSkinStyle() {
+    QCOMPARE(m_form->opacity(), 120);  // nothing stored
+    auto* client = m_form->findChild<QWidget*>(QStringLiteral("clientWidget"));
+    QVERIFY(client);
+    AssistantLogic::Instance()->sigOpacityChange(77);
+    QVERIFY(client->styleSheet().contains(QStringLiteral("rgba(0,0,0,77)")));
+    AssistantLogic::Instance()->sigBkColorChange(1);
+    QVERIFY(client->styleSheet().contains(QStringLiteral("rgba(255,255,255,77)")));
+    QVERIFY(button("btnBack")->styleSheet().contains(QStringLiteral("back_white.png")));
+    AssistantLogic::Instance()->sigBkColorChange(0);
+
+    // A new window reads the stored opacity and skin.
+    WriteSetting(QStringLiteral("bk_trans"), QStringLiteral("150"));
+    WriteSetting(QStringLiteral("bk_color"), QStringLiteral("1"));
+    QInterationForm other(m_overlay.get());
+    QCOMPARE(other.opacity(), 150);
+    QCOMPARE(other.skin(), 1);
+}
+
+void TestInterationForm::resizeAndEdges() {
+    QCOMPARE(m_form->size(), QSize(280, 240));
+    m_form->resize(400, 300);
+    QCOMPARE(m_form->detailsView()->size(), QSize(390, 245));
+    QCOMPARE(m_form->listWidget()->size(), QSize(390, 245));
+    QCOMPARE(m_form->listWidget()->listWidget()->size(), QSize(390, 245));
+
+    struct Case {
+        QPoint pos;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        {{1, 1}, Qt::TopEdge | Qt::LeftEdge},
+        {{399, 150}, Qt::RightEdge},
+        {{200, 299}, Qt::BottomEdge},
+        {{399, 299}, Qt::BottomEdge | Qt::RightEdge},
+        {{200, 2}, Qt::TopEdge},
+        {{200, 150}, Qt::Edges()},
+        {{4, 299}, Qt::BottomEdge},  // outside the details area
+    };
+    for (const Case& c : cases) QCOMPARE(m_form->edgesAt(c.pos), c.edges);
+}
+
+QTEST_MAIN(TestInterationForm)
+#include "tst_interation_form.moc"

@@ -1,0 +1,165 @@
+// The overlay offscreen: packets in, lines out, in order; the pane switch, the follower label,
+// the 500-line clear, skin restyling, pinning, split and merge, and logout.
+#include "core/assistant_logic.h"
+#include "forms/gift_message_container.h"
+#include "forms/qmainform.h"
+#include "netpacket/packet_enter_info.h"
+#include "netpacket/packet_public_chat.h"
+#include "netpacket/packet_replies.h"
+#include "richview/rich_text_edit.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+netpacket::PacketPublicChat* Chat(std::initializer_list<const char*> texts) {
+    auto* p = new netpacket::PacketPublicChat;
+    for (const char* t : texts) {
+        p->contents.push_back(t);
+        p->nicknames.push_back("viewer");
+    }
+    return p;
+}
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        qputenv("APPDATA", m_dir.path().toUtf8());
+        QDir().mkpath(m_dir.path() + QStringLiteral("/qxassistant"));
+        QFile ini(m_dir.path() + QStringLiteral("/qxassistant/usr_config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[assistant_setting]\nnot_show_new_tip=1\n");
+    }
+
+    void linesArriveInPacketOrder() {
+        QMainForm form;
+        auto* stack = form.findChild<QStackedWidget*>(QStringLiteral("publicChatStacedWidget"));
+        auto* giftStack = form.findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
+        QVERIFY(stack && giftStack);
+        QCOMPARE(stack->currentIndex(), 0);
+        form.takePacket(Chat({"first", "[img]x[/img]", "second"}));
+        auto* entry = new netpacket::PacketEnterInfo;
+        entry->names = {"guest"};
+        entry->wealthLevels = {20};
+        form.takePacket(entry);
+        form.takePacket(Chat({"third"}));
+        form.flushPending();
+        QCOMPARE(stack->currentIndex(), 1);
+        QCOMPARE(giftStack->currentIndex(), 0);  // no gift yet
+        const QString text = form.chatView()->document()->toPlainText();
+        QCOMPARE(form.chatLineCount(), 4);  // the picture-only message gives no line
+        QVERIFY2(text.indexOf(U("first")) < text.indexOf(U("second")), qPrintable(text));
+        QVERIFY(text.indexOf(U("second")) < text.indexOf(U("guest")));
+        QVERIFY(text.indexOf(U("进入直播间")) < text.indexOf(U("third")));
+    }
+
+    void followerLabel() {
+        QMainForm form;
+        QVERIFY(form.userAmountLabel());
+        QVERIFY(form.userAmountLabel()->isHidden());
+        for (auto [count, expected] :
+             {std::pair{9999999, "关注：9999999"}, std::pair{10000000, "关注：1000w"}}) {
+            auto* follow = new netpacket::PacketFollowInfo;
+            follow->followerCount = count;
+            form.takePacket(follow);
+            QCOMPARE(form.userAmountLabel()->text(), U(expected));
+        }
+        QVERIFY(!form.userAmountLabel()->isHidden());
+    }
+
+    void theFiveHundredAndFirstLineClearsTheView() {
+        QMainForm form;
+        for (int i = 0; i < 500; ++i) form.takePacket(Chat({"line"}));
+        form.flushPending();
+        while (form.chatLineCount() < 500) form.flushPending();
+        QCOMPARE(form.chatView()->document()->blockCount(), 500);
+        form.takePacket(Chat({"fresh"}));
+        form.flushPending();
+        QCOMPARE(form.chatLineCount(), 1);
+        QCOMPARE(form.chatView()->document()->blockCount(), 1);
+        QVERIFY(form.chatView()->document()->toPlainText().startsWith(U("viewer：fresh")));
+    }
+
+    void skinRecoloursPlainTextOnly() {
+        QMainForm form;
+        form._onBkColorChange(0);
+        form.takePacket(Chat({"hello"}));
+        form.flushPending();
+        auto colourOf = [&](const QString& needle) {
+            QTextDocument* doc = form.chatView()->document();
+            const QTextCursor found = doc->find(needle);
+            QTextCursor c(doc);
+            c.setPosition(found.selectionStart() + 1);
+            return c.charFormat().foreground().color().name();
+        };
+        QCOMPARE(colourOf(U("hello")), U("#ffffff"));
+        form._onBkColorChange(1);
+        QCOMPARE(colourOf(U("hello")), U("#000000"));
+        QCOMPARE(colourOf(U("viewer")), U("#539dd2"));
+        form._onBkColorChange(0);
+        QCOMPARE(colourOf(U("hello")), U("#ffffff"));
+        form._onFontSizeChange(17);
+        QTextCursor c(form.chatView()->document());
+        c.setPosition(2);
+        QCOMPARE(c.charFormat().font().pixelSize(), 17);
+    }
+
+    void pinningAndSplitting() {
+        QMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
+        QVERIFY(form.isFixed());
+        QVERIFY(AssistantLogic::Instance()->IsOverlayPinned());
+        QVERIFY(form.windowHandle()->flags() & Qt::WindowTransparentForInput);
+        form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
+        QVERIFY(!(form.windowHandle()->flags() & Qt::WindowTransparentForInput));
+
+        const int height = form.height();
+        auto* giftStack = form.findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
+        form._onSplitGiftMessageChecked(true);
+        QVERIFY(form.isSplit());
+        QVERIFY(form.giftWindow() && form.giftWindow()->isVisible());
+        QCOMPARE(giftStack->parentWidget(), form.giftWindow()->mainWidget());
+        QCOMPARE(form.height(), height - giftStack->height());
+        form._onSplitGiftMessageChecked(false);
+        QVERIFY(!form.isSplit());
+        QVERIFY(!form.giftWindow()->isVisible());
+        QCOMPARE(form.height(), height);
+        QVERIFY(giftStack->window() == &form);
+    }
+
+    void logoutClosesAndDeletesTheOverlay() {
+        auto* form = new QMainForm;
+        QPointer<QMainForm> guard(form);
+        form->show();
+        int action = -1;
+        struct Probe : sigslot::has_slots {
+            int* out;
+            void onAction(int a) { *out = a; }
+        } probe;
+        probe.out = &action;
+        AssistantLogic::Instance()->sigMenuAction.connect(&probe, &Probe::onAction);
+        form->runMenuCommand(QStringLiteral("LOGOUT_ROOM"));
+        QCOMPARE(action, 0);
+        QTRY_VERIFY(guard.isNull());
+        probe.disconnect_all();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_main_form.moc"
