@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMovie>
+#include <QImageReader>
 
 #include <atomic>
 
@@ -62,15 +62,18 @@ FrameSet DecodeFrameSet(const QString& fileName) {
     }
     file.close();
 
-    QMovie movie(fileName);
-    movie.setCacheMode(QMovie::CacheNone);
-    if (!movie.isValid()) return set;
+    // Read through an image reader rather than a movie: a movie shortens each frame's delay by
+    // the time it took to decode the frame, and the cached delays would then jitter.
+    QImageReader reader(fileName);
+    if (!reader.canRead()) return set;
     set.valid = true;
-    const int count = movie.frameCount();
+    // Formats that cannot count their frames still hold one.
+    const int count = qMax(reader.imageCount(), 1);
     for (int i = 0; i < count; ++i) {
-        if (!movie.jumpToNextFrame()) break;
-        set.frames.append(movie.currentPixmap());
-        set.delays.append(movie.nextFrameDelay());
+        const QImage frame = reader.read();
+        if (frame.isNull()) break;
+        set.frames.append(QPixmap::fromImage(frame));
+        set.delays.append(reader.nextImageDelay());
     }
     return set;
 }

@@ -20,5 +20,5 @@ using FrameCache = QCache<QString, FrameSet>;
 // Created on first use and destroyed when the application object goes. GUI thread only.
 FrameCache& GlobalFrameCache();
 
-// Decodes a whole animation file (GIF, APNG, ANI, or anything QMovie reads) into frames.
+// Decodes a whole animation file (GIF, ANI, or anything QImageReader reads) into frames.
 FrameSet DecodeFrameSet(const QString& fileName);
