@@ -28,10 +28,13 @@ QString simExecutable() {
 }  // namespace
 
 SimProcess::SimProcess() {
-    // Fresh secrets for every run, so a test proves they come from the file.
+    // Fresh secrets for every test process, so a test proves they come from the file. They stay
+    // the same for every simulator the process starts: the process reads its deployment once.
+    static const QString credentials = QStringLiteral("qxtest:") + randomLetters(16);
+    static const QString deviceToken = QStringLiteral("qxtest_device_") + randomLetters(16);
     const DeployConfig d = DefaultDeployConfig();
-    m_deploy[QStringLiteral("http_credentials")] = QStringLiteral("qxtest:") + randomLetters(16);
-    m_deploy[QStringLiteral("device_token")] = QStringLiteral("qxtest_device_") + randomLetters(16);
+    m_deploy[QStringLiteral("http_credentials")] = credentials;
+    m_deploy[QStringLiteral("device_token")] = deviceToken;
     m_deploy[QStringLiteral("handoff_base")] = QString::fromStdString(d.handoff_base);
     m_deploy[QStringLiteral("report_key")] = QString::fromStdString(d.report_key);
     m_deploy[QStringLiteral("legacy_key")] = QString::fromStdString(d.legacy_key);

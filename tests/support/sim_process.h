@@ -1,7 +1,9 @@
 #pragma once
 // Runs build/bin/qxsim for a test: on free loopback ports, with a deployment file of its own
-// (fresh HTTP credentials and device token per run) that the test and every child process it
-// starts read through $QXASSISTANT_DEPLOY.
+// (HTTP credentials and device token made up afresh for each test process) that the test and
+// every child process it starts read through $QXASSISTANT_DEPLOY. Deploy() reads its file once
+// per process: call it only after start(), and give later simulators in the same process the
+// same secrets (the default) so that the first reading stays right.
 //
 //   SimProcess sim;
 //   QVERIFY2(sim.start({"--rate", "50"}), qPrintable(sim.errorString()));
