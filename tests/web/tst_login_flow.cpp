@@ -1,0 +1,257 @@
+// The window-less login flow: lookup -> user information -> live state -> join -> followers,
+// and its outcomes, with the room service replaced by a recorder.
+#include "core/assistant_logic.h"
+#include "core/paths.h"
+#include "netpacket/packet_replies.h"
+#include "tests/web/loopback_http_server.h"
+#include "web/login_flow.h"
+#include "web/network_proxy.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mutex>
+
+namespace {
+
+struct FakeRoom : IRoomRequests {
+    std::mutex mutex;
+    QStringList calls;
+    void add(const QString& s) {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls << s;
+    }
+    QStringList snapshot() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    void ConnectTo(const std::string& host, int port) override {
+        add(QStringLiteral("connect %1:%2").arg(QString::fromStdString(host)).arg(port));
+    }
+    void SendUid(int sid, int cid, int uid) override {
+        add(QStringLiteral("uid %1/%2 %3").arg(sid).arg(cid).arg(uid));
+    }
+    void SendUids(int sid, int cid, const std::vector<int>& uids) override {
+        add(QStringLiteral("uids %1/%2 %3").arg(sid).arg(cid).arg(uids.empty() ? -1 : uids[0]));
+    }
+    void RequestUserCount() override { add(QStringLiteral("count")); }
+    void RequestFollowInfo(int uid) override { add(QStringLiteral("follow %1").arg(uid)); }
+    void JoinRoom(int roomId, int channelId) override {
+        add(QStringLiteral("join %1 %2").arg(roomId).arg(channelId));
+    }
+};
+
+struct StatusSeen : sigslot::has_slots {
+    QList<int> seen;
+    StatusSeen() { AssistantLogic::Instance()->sigLoginStatus.connect(this, &StatusSeen::on); }
+    ~StatusSeen() override { disconnect_all(); }
+    void on(int status) { seen << status; }
+};
+
+netpacket::PacketLiveInfo liveInfo(int alive, int room, int channel) {
+    netpacket::PacketLiveInfo p;
+    p.isAlive = alive;
+    p.roomId = room;
+    p.channelId = channel;
+    return p;
+}
+
+netpacket::PacketJoinChannelRsp joinAnswer(int needPassword) {
+    netpacket::PacketJoinChannelRsp p;
+    p.needPassword = needPassword;
+    return p;
+}
+
+// One flow over a loopback user-page service.
+struct Fixture {
+    LoopbackHttpServer server;
+    FakeRoom room;
+    std::unique_ptr<NetworkProxy> proxy;
+    std::unique_ptr<LoginFlow> flow;
+    Fixture() {
+        WebServiceConfig config;
+        config.versionListHost = config.clientConfigHost = config.userPageHost =
+            config.serverLookupHost = server.base();
+        proxy = std::make_unique<NetworkProxy>(config, &room);
+        flow = std::make_unique<LoginFlow>(proxy.get());
+        flow->ListenToServices();
+        proxy->StartWorker();
+    }
+    ~Fixture() {
+        flow.reset();
+        proxy.reset();
+    }
+};
+
+}  // namespace
+
+class TestLoginFlow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_appData;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_appData.isValid());
+        qputenv("APPDATA", m_appData.path().toUtf8());
+    }
+
+    void liveHostIsJoined() {
+        Fixture f;
+        f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
+        QImage square(30, 30, QImage::Format_RGB32);
+        square.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        square.save(&buffer, "PNG");
+        f.server.route("/p/501.png", {200, png.toStdString(), false});
+        QSignalSpy answered(f.flow.get(), &LoginFlow::lookupAnswered);
+        QSignalSpy joined(f.flow.get(), &LoginFlow::joinAccepted);
+        StatusSeen status;
+
+        QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        QVERIFY(f.flow->IsActive());
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered[0][0].toInt(), 0);
+        QVERIFY(f.room.snapshot().contains(QStringLiteral("uid 6144/13 501")));
+
+        netpacket::PacketUserInfoRsp info;
+        info.uid = 501;
+        info.cuteid = 10001;
+        info.nickname = "夜空";
+        info.purl = f.server.base() + "/p/501.png";
+        QVERIFY(f.flow->OnPacket(&info));
+        QCOMPARE(AssistantLogic::Instance()->GetHostInfo().nickname, std::string("夜空"));
+        const QImage round(CachedImagePath(10001));
+        QCOMPARE(round.size(), QSize(30, 30));
+        QCOMPARE(qAlpha(round.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(round.pixel(15, 15)), 255);
+
+        const auto live = liveInfo(1, 31, 41);
+        QVERIFY(f.flow->OnPacket(&live));
+        int room = 0, channel = 0;
+        AssistantLogic::Instance()->GetRoom(&room, &channel);
+        QCOMPARE(room, 31);
+        QCOMPARE(channel, 41);
+
+        const auto accepted = joinAnswer(0);
+        QVERIFY(f.flow->OnPacket(&accepted));
+        QVERIFY(f.flow->OnPacket(&accepted));  // a second answer to the same join: ignored
+        QCOMPARE(joined.count(), 1);
+        QCOMPARE(status.seen, QList<int>{kLoginStatusLoggedIn});
+        QCOMPARE(f.room.snapshot().mid(1),
+                 (QStringList{QStringLiteral("uids 6144/23 501"), QStringLiteral("count"),
+                              QStringLiteral("join 31 41"), QStringLiteral("follow 501")}));
+
+        // Other kinds are not the flow's.
+        netpacket::PacketFollowInfo follow;
+        QVERIFY(!f.flow->OnPacket(&follow));
+    }
+
+    // After a lost link the lookup runs again once the join is accepted, but only while a room
+    // is wanted; a logout ends that.
+    void lookupRunsAgainAfterReconnect() {
+        Fixture f;
+        f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
+        QSignalSpy started(f.flow.get(), &LoginFlow::lookupStarted);
+        QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        const auto live = liveInfo(1, 31, 41);
+        const auto accepted = joinAnswer(0);
+        f.flow->OnPacket(&live);
+        f.flow->OnPacket(&accepted);
+        f.flow->OnLinkStatus(kLinkConnected);  // the bare connection is not enough
+        QCOMPARE(started.count(), 1);
+        f.proxy->OnLinkStatus(kLinkJoined, "");  // arrives queued, as from the link thread
+        QTRY_COMPARE(started.count(), 2);
+        QCOMPARE(started[1][0].toInt(), 10001);
+        f.flow->OnPacket(&live);
+        f.flow->OnPacket(&accepted);  // the new join clears the old answer's mark first
+        QVERIFY(f.flow->IsJoined());
+
+        AssistantLogic::Instance()->sigLoginStatus(kLoginStatusLoggedOut);
+        QVERIFY(!f.flow->IsActive());
+        f.flow->OnLinkStatus(kLinkJoined);
+        QCOMPARE(started.count(), 2);
+    }
+
+    void outcomes_data() {
+        QTest::addColumn<QString>("lookupAnswer");  // empty: the lookup host does not resolve
+        QTest::addColumn<int>("alive");             // -1: no live-state packet
+        QTest::addColumn<int>("password");          // -1: no join answer
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::newRow("no account") << QStringLiteral(R"({"uinfo":{"uid":0}})") << -1 << -1
+                                    << QStringLiteral("notAnAccount") << QList<int>{};
+        QTest::newRow("answer without uid") << QStringLiteral(R"({"code":1})") << -1 << -1
+                                            << QStringLiteral("notAnAccount") << QList<int>{};
+        QTest::newRow("unresolvable")
+            << QString() << -1 << -1 << QStringLiteral("lookupFailed") << QList<int>{};
+        QTest::newRow("not live") << QStringLiteral(R"({"uinfo":{"uid":9}})") << 0 << -1
+                                  << QStringLiteral("notLive") << QList<int>{kLoginStatusNotLive};
+        QTest::newRow("locked") << QStringLiteral(R"({"uinfo":{"uid":9}})") << 1 << 1
+                                << QStringLiteral("roomLocked") << QList<int>{};
+    }
+    void outcomes() {
+        QFETCH(QString, lookupAnswer);
+        QFETCH(int, alive);
+        QFETCH(int, password);
+        QFETCH(QString, outcome);
+        QFETCH(QList<int>, statuses);
+
+        LoopbackHttpServer server;
+        server.route("/user/7/?format=json", {200, lookupAnswer.toStdString(), false});
+        FakeRoom room;
+        WebServiceConfig config;
+        config.userPageHost =
+            lookupAnswer.isEmpty() ? std::string("http://no-such-host.invalid") : server.base();
+        NetworkProxy proxy(config, &room);
+        LoginFlow flow(&proxy);
+        flow.SetFetchPortrait(false);
+        flow.ListenToServices();
+        proxy.StartWorker();
+        StatusSeen status;
+        QSignalSpy notAnAccount(&flow, &LoginFlow::notAnAccount);
+        QSignalSpy lookupFailed(&flow, &LoginFlow::lookupFailed);
+        QSignalSpy notLive(&flow, &LoginFlow::notLive);
+        QSignalSpy roomLocked(&flow, &LoginFlow::roomLocked);
+        QSignalSpy answered(&flow, &LoginFlow::lookupAnswered);
+
+        QVERIFY(flow.Start(QStringLiteral("7")));
+        QTRY_COMPARE(answered.count(), 1);
+        if (alive >= 0) {
+            const auto live = liveInfo(alive, 1, 2);
+            flow.OnPacket(&live);
+        }
+        if (password >= 0) {
+            const auto join = joinAnswer(password);
+            flow.OnPacket(&join);
+        }
+        const QMap<QString, int> counts{{QStringLiteral("notAnAccount"), notAnAccount.count()},
+                                        {QStringLiteral("lookupFailed"), lookupFailed.count()},
+                                        {QStringLiteral("notLive"), notLive.count()},
+                                        {QStringLiteral("roomLocked"), roomLocked.count()}};
+        for (auto it = counts.begin(); it != counts.end(); ++it) {
+            QCOMPARE(it.value(), it.key() == outcome ? 1 : 0);
+        }
+        QCOMPARE(status.seen, statuses);
+        QVERIFY(!flow.IsActive());  // no room wanted: a lost link stays down
+        QVERIFY(!flow.IsJoined());
+    }
+
+    void nothingToLookUp() {
+        Fixture f;
+        QSignalSpy started(f.flow.get(), &LoginFlow::lookupStarted);
+        QVERIFY(!f.flow->Start(QString()));
+        QVERIFY(!f.flow->Start(QStringLiteral("0")));
+        QVERIFY(!f.flow->Start(QStringLiteral("000")));
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(f.flow->TypedNumber(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoginFlow)
+#include "tst_login_flow.moc"
