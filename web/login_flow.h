@@ -3,6 +3,13 @@
 // room join -> follower request. The login window and qxroom both drive it, so they cannot drift
 // apart; they turn its outcomes into pages or exit codes.
 //
+// How the login window maps the outcomes: lookupStarted -> the waiting page; notAnAccount -> the
+// error tip over the input page; lookupFailed and timedOut -> the time-out page; notLive ->
+// "不在麦上" (the controller's login status 2 that follows brings the filled result page);
+// roomLocked -> the filled result page with "直播间已加密"; joinAccepted -> hide, create and show
+// the overlay (the login status 0 that follows reaches it). Room packets of kinds 6, 7 and 8 go to
+// OnPacket.
+//
 // Lives on one thread with an event loop (the window thread in the program). Answers that arrive
 // on the HTTP worker or the link thread are carried to it with queued calls; room packets are
 // handed in by the owner (the packet signal's one receiver), on this object's thread.

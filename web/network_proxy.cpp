@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <pthread.h>
 
 WebServiceConfig WebServiceConfig::FromDeploy() {
     const DeployConfig& deploy = Deploy();
@@ -92,6 +93,7 @@ void NetworkProxy::StartWorker() {
     std::lock_guard<std::mutex> lock(m_threadMutex);
     if (m_workerThread.joinable() || m_closing) return;
     m_workerThread = std::thread([this, exit = m_workerExit] {
+        pthread_setname_np(pthread_self(), "qx-http-worker");
         workerLoop();
         exit->markDone();
     });
@@ -169,6 +171,7 @@ void NetworkProxy::StartIconCache() {
     if (m_iconStarted || m_closing) return;
     m_iconStarted = true;
     m_iconThread = std::thread([this, exit = m_iconExit] {
+        pthread_setname_np(pthread_self(), "qx-icon-cache");
         iconLoop();
         exit->markDone();
     });

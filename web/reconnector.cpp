@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 #include <random>
 
 int BackoffDelayMs(int attempt, double unitRandom) {
@@ -46,6 +47,7 @@ bool Reconnector::IsRunning() const {
 }
 
 void Reconnector::run() {
+    pthread_setname_np(pthread_self(), "qx-reconnect");
     std::minstd_rand random(std::random_device{}());
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::unique_lock<std::mutex> lock(m_mutex);
