@@ -1,9 +1,9 @@
 #include "netpacket/packet_public_chat.h"
 
+#include "netpacket/json_fields.h"
 #include "netpacket/value_rules.h"
 
 #include <algorithm>
-#include <rapidjson/document.h>
 
 namespace netpacket {
 
@@ -25,33 +25,15 @@ struct MessageAttributes {
 
 std::string textOf(const msgpack::object& v) { return std::string(v.via.str.ptr, v.via.str.size); }
 
-int jsonInt(const rapidjson::Value& v) {
-    if (v.IsInt()) return v.GetInt();
-    if (v.IsInt64()) return static_cast<int>(static_cast<std::uint32_t>(v.GetInt64()));
-    if (v.IsUint64()) return static_cast<int>(static_cast<std::uint32_t>(v.GetUint64()));
-    return 0;
-}
-
-std::string jsonText(const rapidjson::Value& object, const char* name) {
-    const auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsString()) return std::string();
-    return std::string(it->value.GetString(), it->value.GetStringLength());
-}
-
-// Key 7 as text: {"nickname", "server", "vip_chat_type"}.
+// Key 7 as text: {"nickname", "server", "vip_chat_type"}. Text that is not a JSON object still
+// gives a (bracketed, empty) name.
 void takeSender(const msgpack::object& v, PacketPublicChat& chat) {
-    rapidjson::Document doc;
-    doc.Parse(v.via.str.ptr, v.via.str.size);
-    std::string nickname, server;
-    int vip = 0;
-    if (!doc.HasParseError() && doc.IsObject()) {
-        nickname = jsonText(doc, "nickname");
-        server = jsonText(doc, "server");
-        const auto it = doc.FindMember("vip_chat_type");
-        if (it != doc.MemberEnd()) vip = jsonInt(it->value);
-    }
-    chat.nicknames.push_back(nickname + "[" + server + "]");
-    chat.vipChatTypes.push_back(vip);
+    std::vector<JsonField> fields = {{"nickname", JsonField::kText},
+                                     {"server", JsonField::kText},
+                                     {"vip_chat_type", JsonField::kInteger}};
+    PickJsonFields(v.via.str.ptr, v.via.str.size, {}, fields);
+    chat.nicknames.push_back(fields[0].text + "[" + fields[1].text + "]");
+    chat.vipChatTypes.push_back(fields[2].integer);
 }
 
 // Key 7 as map: the sender's attributes.
@@ -92,19 +74,11 @@ void takeAttributes(const msgpack::object& map, MessageAttributes& a) {
 
 // Key 99: {"badgeInfo": {"badgename", "level"}}.
 void takeBadge(const msgpack::object& v, MessageAttributes& a) {
-    rapidjson::Document doc;
-    doc.Parse(v.via.str.ptr, v.via.str.size);
-    if (doc.HasParseError() || !doc.IsObject()) return;
-    const auto info = doc.FindMember("badgeInfo");
-    if (info == doc.MemberEnd() || !info->value.IsObject()) return;
-    const auto name = info->value.FindMember("badgename");
-    if (name != info->value.MemberEnd() && name->value.IsString()) {
-        a.badgeName.assign(name->value.GetString(), name->value.GetStringLength());
-    }
-    const auto level = info->value.FindMember("level");
-    if (level != info->value.MemberEnd() && (level->value.IsInt64() || level->value.IsUint64())) {
-        a.badgeLevel = jsonInt(level->value);
-    }
+    std::vector<JsonField> fields = {{"badgename", JsonField::kText},
+                                     {"level", JsonField::kInteger}};
+    if (!PickJsonFields(v.via.str.ptr, v.via.str.size, {"badgeInfo"}, fields)) return;
+    if (fields[0].taken) a.badgeName = fields[0].text;
+    if (fields[1].taken) a.badgeLevel = fields[1].integer;
 }
 
 template <class T>

@@ -133,6 +133,16 @@ CASES = {
     # A time text of exactly 11 bytes gives an empty clock; invalid UTF-8 shows as U+FFFD.
     "chat_short_clock_bad_utf8": (CHAT, {"msg": [M((5, "2024-03-05 "), (197, b"A\xffB"), (4, "t"))]},
                                   [(1, chat(["A\ufffdB"], ["t"], [0], times=["[]"]))]),
+    # Embedded JSON as a DOM lookup reads it: the first member of a name counts, and only with a
+    # value of the wanted kind; nested members and trailing text do not count; escapes do.
+    "chat_json_edges": (CHAT, {"msg": [
+        M((7, '{"nickname":["x"],"nickname":"late","server":"S","vip_chat_type":4294967298}'),
+          (99, '{"badgeInfo":{"level":3.5,"badgename":"a","badgename":"b"},"badgeInfo":{"level":9}}')),
+        M((7, '{"a":{"nickname":"deep"},"nick\\u006eame":"top"}'), (99, '{"badgeInfo":[1]}')),
+        M((7, '{"nickname":"A"} x'), (99, '{"badgeInfo":{"level":-2}} ')),
+    ]}, [(1, chat(["[S]", "top[]", "[]"], [], [2, 0, 0], client=[0, 0, 0], wealth=[0, 0, 0],
+                  noble=[0, 0, 0], guard=[0, 0, 0], horse=[0, 0, 0], variant=[0, 0, 0],
+                  badges=["a", "", ""], levels=[0, 0, -2]))]),
     # A time text under 11 bytes drops the frame.
     "chat_time_too_short": (CHAT, {"msg": [M((4, "hi"), (5, "2024-03-05"))]}, "throws"),
     # No "msg" array: no packet.
