@@ -316,6 +316,7 @@ void TestInterationForm::opacityAndSkinStyle() {
 
 void TestInterationForm::resizeAndEdges() {
     QCOMPARE(m_form->size(), QSize(280, 240));
+    m_form->show();
     m_form->resize(400, 300);
     QCOMPARE(m_form->detailsView()->size(), QSize(390, 245));
     QCOMPARE(m_form->listWidget()->size(), QSize(390, 245));

@@ -316,10 +316,12 @@ void TestSettingForm::fillsFromFileAndAnnouncesDifferences() {
 
     Probe<int> skin;
     Probe<bool> song;
+    Probe<bool> topic(QStringLiteral("filter_topic"));
     HotKeyProbe hotKey;
     AssistantLogic* logic = AssistantLogic::Instance();
     logic->sigBkColorChange.connect(&skin, &Probe<int>::on);
     logic->sigSongChecked.connect(&song, &Probe<bool>::on);
+    logic->sigTopicChecked.connect(&topic, &Probe<bool>::on);
     logic->sigHotKey.connect(&hotKey, &HotKeyProbe::on);
 
     QSettingForm form;
@@ -343,13 +345,17 @@ void TestSettingForm::fillsFromFileAndAnnouncesDifferences() {
     QCOMPARE(form.findChild<QSlider*>(QStringLiteral("h_controlor"))->value(), 150);
     QCOMPARE(text("inputText"), QStringLiteral("Ctrl+Alt+A"));
 
-    // Controls whose filled state differs from the layout's ran their handlers.
+    // Controls whose filled state differs from the layout's ran their handlers; the others,
+    // like the song box that is off in both, stayed silent.
     QCOMPARE(skin.values, std::vector<int>{1});
-    QCOMPARE(song.values, std::vector<bool>{false});
+    QCOMPARE(topic.values, std::vector<bool>{true});
+    QCOMPARE(topic.storedAtAnnounce.back(), QStringLiteral("0"));
+    QVERIFY(song.values.empty());
     QVERIFY(!hotKey.pairs.empty());
     QCOMPARE(hotKey.pairs.back(), std::make_pair(6, 65));
     logic->sigBkColorChange.disconnect(&skin);
     logic->sigSongChecked.disconnect(&song);
+    logic->sigTopicChecked.disconnect(&topic);
     logic->sigHotKey.disconnect(&hotKey);
 }
 
