@@ -10,7 +10,7 @@
 #include "forms/window_hooks.h"
 #include "link/room_service.h"
 #include "netpacket/packet_replies.h"
-#include "web/image_ops.h"
+#include "web/login_flow.h"
 #include "web/network_proxy.h"
 #include "xmlui/movie_label.h"
 #include "xmlui/xml_ui.h"
@@ -53,9 +53,6 @@ QLoginForm::QLoginForm(QWidget* parent)
 
     setWindowIcon(QIcon(QStringLiteral(":/common/qx_icon.png")));
     setWindowTitle(QStringLiteral("QX弹幕助手－登录"));
-    m_timeout.setInterval(kTimeoutMs);
-    connect(&m_timeout, &QTimer::timeout, this, &QLoginForm::onLoginTimeout);
-
     AssistantLogic* logic = AssistantLogic::Instance();
     logic->ReportEvent("clk_game_23_1", "-2", "");
 
@@ -64,7 +61,6 @@ QLoginForm::QLoginForm(QWidget* parent)
     logic->sigLoginStatus.connect(this, &QLoginForm::_onLoginStatus);
     logic->sigNeedUpdate.connect(this, &QLoginForm::_onNeedUpdate);
     logic->sigConnectServer.connect(this, &QLoginForm::_onConnectServer);
-    logic->sigDownloadResult.connect(this, &QLoginForm::_onDownloadResult);
     connect(this, &QLoginForm::sigEventProcess, this, &QLoginForm::onEventProcess);
 
     m_clientWidget = findChild<QWidget*>(QStringLiteral("clientWidget"));
@@ -119,6 +115,26 @@ QLoginForm::QLoginForm(QWidget* parent)
     showPage(InputPage);
 
     NetworkProxy* proxy = NetworkProxy::Instance();
+    m_flow = new LoginFlow(proxy, this);
+    m_flow->ListenToServices();
+    connect(m_flow, &LoginFlow::lookupStarted, this, [this] { showPage(WaitingPage); });
+    connect(m_flow, &LoginFlow::notAnAccount, this, [this] {
+        setErrorTipVisible(true);
+        if (m_btnOk) m_btnOk->setEnabled(false);
+        showPage(InputPage);
+    });
+    connect(m_flow, &LoginFlow::lookupFailed, this, [this] { showPage(TimeoutPage); });
+    connect(m_flow, &LoginFlow::timedOut, this, [this] { showPage(TimeoutPage); });
+    connect(m_flow, &LoginFlow::notLive, this, [this] {
+        if (m_offliveLabel) m_offliveLabel->setText(QStringLiteral("不在麦上"));
+    });
+    connect(m_flow, &LoginFlow::roomLocked, this, [this] {
+        fillResultPage();
+        if (m_offliveLabel) m_offliveLabel->setText(QStringLiteral("直播间已加密"));
+        showPage(ResultPage);
+    });
+    connect(m_flow, &LoginFlow::joinAccepted, this, &QLoginForm::onJoinAccepted);
+
     proxy->StartWorker();
     proxy->ConnectChatServer();
 }
@@ -144,36 +160,13 @@ void QLoginForm::setErrorTipVisible(bool visible) {
 }
 
 void QLoginForm::onLoginClicked() {
-    NetworkProxy::Instance()->ConnectChatServer();
-    _onLoginProcess();
-}
-
-void QLoginForm::_onLoginProcess() {
-    if (!m_inputText) return;
-    const QString text = m_inputText->text();
-    if (text.isEmpty()) return;
-    // Leading digits as a signed 32-bit number; more digits than fit give 0, so nothing starts.
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    if (!ok || number == 0) return;
-    m_number = number;
-    showPage(WaitingPage);
-    m_timeout.start();
-    NetworkProxy* proxy = NetworkProxy::Instance();
-    proxy->SetKeepLinkUp(true);
-    proxy->LookupUser(number);
-    AssistantLogic::Instance()->ReportEvent("clk_game_23_1", text.toStdString(), "");
+    if (m_inputText) m_flow->Start(m_inputText->text());
 }
 
 void QLoginForm::onBackBtnClicked() {
     // "取消" leaves the request and the timer running: a join that completes later still opens
     // the overlay.
     showPage(InputPage);
-}
-
-void QLoginForm::onLoginTimeout() {
-    m_timeout.stop();
-    showPage(TimeoutPage);
 }
 
 void QLoginForm::onEdChanged(const QString& text) {
@@ -212,9 +205,6 @@ void QLoginForm::_onLoginStatus(int status) {
             break;
         case kLoginStatusLoggedOut:
             qCInfo(lcForms, "login window back after logout");
-            // A link that comes back after logout must not join the room again by itself.
-            m_number = 0;
-            NetworkProxy::Instance()->SetKeepLinkUp(false);
             show();
             break;
         default:
@@ -229,13 +219,6 @@ void QLoginForm::_onNeedUpdate(bool needUpdate, std::string version) {
 
 void QLoginForm::_onConnectServer(bool isConnect) {
     emit sigEventProcess(kEventServerConnection, isConnect ? 1 : 0);
-}
-
-void QLoginForm::_onDownloadResult(std::string url, int retCode) {
-    const int number = m_number;
-    if (number == 0) return;
-    if (url.find(NetworkProxy::Instance()->UserLookupUrl(number)) == std::string::npos) return;
-    emit sigEventProcess(kEventUserLookupDone, retCode);
 }
 
 void QLoginForm::onEventProcess(int event, qintptr param) {
@@ -256,21 +239,7 @@ void QLoginForm::onEventProcess(int event, qintptr param) {
             }
             break;
         case kEventServerConnection:
-            // A lookup made while the link was down, or a room whose link broke: start over.
-            if (param && m_number != 0) _onLoginProcess();
-            break;
-        case kEventUserLookupDone:
-            if (param == 0) {
-                if (logic->GetUid() == 0) {
-                    setErrorTipVisible(true);
-                    if (m_btnOk) m_btnOk->setEnabled(false);
-                    showPage(InputPage);
-                }
-                m_timeout.stop();
-            } else if (param == 6) {
-                m_timeout.stop();
-                showPage(TimeoutPage);
-            }
+            // The flow repeats an interrupted lookup once the link has joined again.
             break;
         default:
             break;
@@ -287,75 +256,15 @@ void QLoginForm::handlePacket(netpacket::PacketBase* packet) {
             delete packet;
         return;
     }
-    switch (kind) {
-        case netpacket::kUserInfoRsp:
-            onUserInfo(packet);
-            break;
-        case netpacket::kLiveInfo:
-            onLiveInfo(packet);
-            break;
-        case netpacket::kJoinChannelRsp:
-            onJoinResponse(packet);
-            break;
-        default:
-            break;
-    }
+    m_flow->OnPacket(packet);
     delete packet;
 }
 
-void QLoginForm::onUserInfo(const netpacket::PacketBase* base) {
-    const auto* p = static_cast<const netpacket::PacketUserInfoRsp*>(base);
-    HostInfo info;
-    info.uid = p->uid;
-    info.gender = p->gender;
-    info.nickname = p->nickname;
-    info.ptype = p->ptype;
-    info.purl = p->purl;
-    info.cuteid = p->cuteid;
-    info.sign = p->sign;
-    NetworkProxy* proxy = NetworkProxy::Instance();
-    const QString picture = CachedImagePath(p->cuteid);
-    if (!p->purl.empty() && proxy->DownloadToFile(p->purl, picture)) {
-        const QImage image(picture);
-        if (!image.isNull()) CircularPortrait(image, picture);
-    }
-    proxy->SendUids(kSidUser, kCidLiveState, {p->uid});
-    proxy->Room()->RequestUserCount();
-    AssistantLogic::Instance()->SetHostInfo(info);
-}
-
-void QLoginForm::onLiveInfo(const netpacket::PacketBase* base) {
-    const auto* p = static_cast<const netpacket::PacketLiveInfo*>(base);
-    AssistantLogic* logic = AssistantLogic::Instance();
-    if (p->isAlive) {
-        NetworkProxy::Instance()->Room()->JoinRoom(p->roomId, p->channelId);
-        logic->SetRoom(p->roomId, p->channelId);
-        m_joined = false;
-    } else {
-        if (m_offliveLabel) m_offliveLabel->setText(QStringLiteral("不在麦上"));
-        m_timeout.stop();
-        logic->sigLoginStatus.fire(kLoginStatusNotLive);
-    }
-}
-
-void QLoginForm::onJoinResponse(const netpacket::PacketBase* base) {
-    if (m_joined) return;
-    const auto* p = static_cast<const netpacket::PacketJoinChannelRsp*>(base);
-    m_timeout.stop();
-    if (p->needPassword) {
-        fillResultPage();
-        if (m_offliveLabel) m_offliveLabel->setText(QStringLiteral("直播间已加密"));
-        showPage(ResultPage);
-        return;
-    }
-    m_joined = true;
+void QLoginForm::onJoinAccepted() {
     hide();
     if (!m_mainForm) m_mainForm = new QMainForm();
     m_mainForm->show();
     qCInfo(lcForms, "overlay shown");
-    AssistantLogic* logic = AssistantLogic::Instance();
-    logic->sigLoginStatus.fire(kLoginStatusLoggedIn);
-    NetworkProxy::Instance()->RequestFollowInfo(logic->GetUid());
 }
 
 void QLoginForm::fillResultPage() {

@@ -8,11 +8,10 @@
 #include "xmlui/simple_dialog.h"
 
 #include <QPointer>
-#include <QTimer>
 
-#include <atomic>
 #include <string>
 
+class LoginFlow;
 class QLabel;
 class QLineEdit;
 class QMainForm;
@@ -30,13 +29,12 @@ class QLoginForm : public QUI::QSimpleDialog, public sigslot::has_slots {
 
 public:
     enum Page { InputPage = 0, WaitingPage = 1, TimeoutPage = 2, ResultPage = 3 };
-    static constexpr int kTimeoutMs = 15000;
-
     explicit QLoginForm(QWidget* parent = nullptr);
     ~QLoginForm() override;
 
     QMainForm* overlay() const;
     int currentPage() const;
+    LoginFlow* flow() const { return m_flow; }
 
     /// Runs on the link thread: only posts the packet to the GUI thread.
     void onRcvMsg(int sid, int cid, netpacket::PacketBase* packet);
@@ -46,8 +44,6 @@ public:
     void _onNeedUpdate(bool needUpdate, std::string version);
     /// Runs on the thread that reports the chat link's state.
     void _onConnectServer(bool isConnect);
-    /// Runs on the HTTP worker thread.
-    void _onDownloadResult(std::string url, int retCode);
 
 signals:
     // The parameter is wide enough for a packet's address; a packet travels with event 2025 and
@@ -57,7 +53,6 @@ signals:
 public slots:
     void onLoginClicked();
     void onBackBtnClicked();
-    void onLoginTimeout();
     void onEdChanged(const QString& text);
     void onEventProcess(int event, qintptr param);
 
@@ -66,12 +61,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void _onLoginProcess();
     void showPage(int page);
     void handlePacket(netpacket::PacketBase* packet);
-    void onUserInfo(const netpacket::PacketBase* packet);
-    void onLiveInfo(const netpacket::PacketBase* packet);
-    void onJoinResponse(const netpacket::PacketBase* packet);
+    void onJoinAccepted();
     void fillResultPage();
     void setErrorTipVisible(bool visible);
 
@@ -93,7 +85,7 @@ private:
 
     QPointer<QMainForm> m_mainForm;
     QPointer<QWidget> m_errorTip;
-    std::atomic<int> m_number{0};  // read by the HTTP worker's result slot
-    bool m_joined = false;
-    QTimer m_timeout;
+    // The steps of the login (lookup, user information, live state, join, time-out) are the
+    // flow's; this window turns its outcomes into pages and the overlay.
+    LoginFlow* m_flow = nullptr;
 };

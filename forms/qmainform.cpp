@@ -189,6 +189,8 @@ GiftMessageContainer* QMainForm::giftWindow() const { return m_giftWindow.data()
 
 int QMainForm::chatLineCount() const { return m_chatWriter ? m_chatWriter->lineCount() : 0; }
 
+int QMainForm::chatLinesWritten() const { return m_chatWriter ? m_chatWriter->linesWritten() : 0; }
+
 // ---- room packets ----------------------------------------------------------------------------
 
 void QMainForm::takePacket(netpacket::PacketBase* packet) {
@@ -452,6 +454,7 @@ void QMainForm::_splitChatAndGiftMessage() {
     if (QLayout* layout = m_giftWindow->mainWidget()->layout()) layout->addWidget(m_giftStack);
     restyleBackground();
     m_giftStack->show();
+    m_giftPaneHeight = g;
     resize(width(), height() - g);
     if (m_giftSplit) m_giftSplit->hide();
     if (m_fixed)
@@ -471,7 +474,7 @@ void QMainForm::merge() {
             m_contentWidget->layout()->addWidget(m_giftStack);
     }
     m_giftStack->show();
-    resize(width(), height() + m_giftStack->height());
+    resize(width(), height() + (m_giftPaneHeight > 0 ? m_giftPaneHeight : m_giftStack->height()));
     if (m_giftWindow) m_giftWindow->hide();
     if (m_giftSplit) m_giftSplit->show();
 }

@@ -59,6 +59,9 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     GlobalHotKey* hotKey() const { return m_hotKey; }
     int chatLineCount() const;
+    // Chat-view lines written since the overlay opened, across clears.
+    int chatLinesWritten() const;
+    int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
@@ -168,6 +171,7 @@ private:
     bool m_exitRequested = false;
     bool m_interationShown = false;
     bool m_split = false;
+    int m_giftPaneHeight = 0;  // the gift pane's height when it was split off
     bool m_counting = false;
     QFont m_viewFont;
     DisplayFilters m_filters;

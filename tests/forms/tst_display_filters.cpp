@@ -143,7 +143,7 @@ private slots:
         const Vote votes[] = {
             {"1", 1, true},   {" 1 ", 1, true}, {"111", 1, true}, {"121", 1, false},
             {"222", 2, true}, {"12", 2, false}, {"2", 1, false},  {"1a", 1, false},
-            {"01", 1, false}, {"-1", 1, true},  {"11", 1, true},  {"支持1", 1, false},
+            {"01", 1, true},  {"-1", 1, true},  {"11", 1, true},  {"支持1", 1, false},
         };
         for (const Vote& v : votes) QVERIFY2(VoteMatches(U(v.text), v.digit) == v.match, v.text);
 

@@ -54,7 +54,7 @@ private slots:
         entry->wealthLevels = {20};
         form.takePacket(entry);
         form.takePacket(Chat({"third"}));
-        form.flushPending();
+        while (form.pendingCount() > 0) form.flushPending();
         QCOMPARE(stack->currentIndex(), 1);
         QCOMPARE(giftStack->currentIndex(), 0);  // no gift yet
         const QString text = form.chatView()->document()->toPlainText();
@@ -81,8 +81,7 @@ private slots:
     void theFiveHundredAndFirstLineClearsTheView() {
         QMainForm form;
         for (int i = 0; i < 500; ++i) form.takePacket(Chat({"line"}));
-        form.flushPending();
-        while (form.chatLineCount() < 500) form.flushPending();
+        while (form.pendingCount() > 0) form.flushPending();
         QCOMPARE(form.chatView()->document()->blockCount(), 500);
         form.takePacket(Chat({"fresh"}));
         form.flushPending();
@@ -95,7 +94,7 @@ private slots:
         QMainForm form;
         form._onBkColorChange(0);
         form.takePacket(Chat({"hello"}));
-        form.flushPending();
+        while (form.pendingCount() > 0) form.flushPending();
         auto colourOf = [&](const QString& needle) {
             QTextDocument* doc = form.chatView()->document();
             const QTextCursor found = doc->find(needle);

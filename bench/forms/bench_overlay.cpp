@@ -1,0 +1,242 @@
+// The overlay under chat load, offscreen, in one run:
+//   1. saturation: rendered chat lines per second when far more arrive than can be drawn;
+//   2. steady load: 1,000 chat messages a second for N seconds (default 60) from another thread,
+//      each as its own queued event, while a 5 ms probe timer measures how late the GUI thread
+//      is (p99, worst) and the process's CPU time is taken;
+//   3. a burst of 1,000 messages at once, with the same probe;
+//   4. the naive baseline: one QTextEdit::append(html) per message, same messages, same queue.
+// Usage: bench_overlay [steady seconds]   (QT_QPA_PLATFORM=offscreen is set when unset)
+#include "core/assistant_logic.h"
+#include "forms/qmainform.h"
+#include "netpacket/packet_public_chat.h"
+#include "richview/rich_text_edit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    const char* nick;
+    const char* text;
+    int wealth;
+    int badge;
+    const char* badgeName;
+};
+
+const Sample kSamples[] = {
+    {"夜空中最亮的星", "主播今天状态不错[emts]_sys_12[/emts]", 12, 5, "星粉"},
+    {"奶茶续命", "[emts]_qx_3[/emts]来了来了", 20, 0, ""},
+    {"打野小能手", "求带上分[emts]_sys_40[/emts][emts]_sys_41[/emts]", 3, 12, "小星星"},
+    {"追梦少年", "刚下班就来看直播，这波操作666，主播今天播到几点呀", 8, 0, ""},
+    {"甜甜圈", "@上分秘籍@ 这波操作666", 30, 19, "宝贝"},
+    {"路人甲", "点歌《晴天》", 1, 0, ""},
+    {"星河漫步", "1", 15, 2, "星粉"},
+    {"风一样的男子", "晚上好呀[emts]_fable_#003[/emts]", 40, 27, "小星星"},
+};
+
+netpacket::PacketPublicChat* MakePacket(int i) {
+    const Sample& s = kSamples[i % (sizeof(kSamples) / sizeof(kSamples[0]))];
+    auto* p = new netpacket::PacketPublicChat;
+    p->nicknames = {s.nick};
+    p->contents = {s.text};
+    p->wealthLevels = {s.wealth};
+    p->badgeLevels = {s.badge};
+    p->badgeNames = {s.badgeName};
+    p->vipChatTypes = {i % 3 == 0 ? 1 : 0};
+    p->vipLabel = "游戏";
+    p->clientTypes = {1001};
+    p->nobleLevels = {i % 5 == 0 ? 50 : 0};
+    p->guardLevels = {i % 7 == 0 ? 3 : 0};
+    p->horseIds = {i % 4 == 0 ? 450 : 0};
+    p->horseVariants = {0};
+    return p;
+}
+
+QString NaiveHtml(int i) {
+    const Sample& s = kSamples[i % (sizeof(kSamples) / sizeof(kSamples[0]))];
+    return QStringLiteral(
+               "<img src=\":/assistant/wealth/%1@2x.png\"> <span "
+               "style=\"color:#539dd2\">%2：</span>"
+               "<span style=\"color:#ffffff\">%3</span> <img src=\":/emotions/sys/12.gif\">")
+        .arg(s.wealth)
+        .arg(QString::fromUtf8(s.nick), QString::fromUtf8(s.text));
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Lateness of a 5 ms timer on the GUI thread, in milliseconds.
+class StallProbe {
+public:
+    StallProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0) m_late.push_back(std::max(0.0, (now - m_last) / 1e6 - 5.0));
+            m_last = now;
+        });
+    }
+    void start() {
+        m_late.clear();
+        m_last = -1;
+        m_clock.start();
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double percentile(double p) {
+        if (m_late.empty()) return 0;
+        std::vector<double> v = m_late;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+    }
+    double worst() { return m_late.empty() ? 0 : *std::max_element(m_late.begin(), m_late.end()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    std::vector<double> m_late;
+};
+
+void WaitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir appdata;
+    qputenv("APPDATA", appdata.path().toUtf8());
+    QApplication app(argc, argv);
+    const int steadySeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+
+    QMainForm form;
+    form.show();
+    QCoreApplication::processEvents();
+    auto written = [&form] { return form.chatLinesWritten(); };
+
+    // 1. Saturation: 20,000 messages queued from another thread as fast as it can post them.
+    auto postFromThread = [&form](int count, int offset) {
+        std::thread producer([&form, count, offset] {
+            for (int i = 0; i < count; ++i)
+                emit form.sigEventProcess(kEventRoomPacket,
+                                          reinterpret_cast<qintptr>(MakePacket(offset + i)));
+        });
+        return producer;
+    };
+    const int saturationCount = 20000;
+    double ourRate = 0;
+    {
+        const int start = written();
+        QElapsedTimer t;
+        t.start();
+        std::thread producer = postFromThread(saturationCount, 0);
+        WaitUntil([&] { return written() - start >= saturationCount; });
+        producer.join();
+        const double seconds = t.nsecsElapsed() / 1e9;
+        ourRate = (written() - start) / seconds;
+        std::printf("saturation: %d chat lines in %.3f s = %.0f lines/s\n", written() - start,
+                    seconds, ourRate);
+        std::fflush(stdout);
+    }
+
+    StallProbe probe;
+    // 2. Steady load: 1,000 messages a second, one queued event each.
+    {
+        std::atomic<bool> stop{false};
+        const int start = written();
+        const double cpu0 = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        probe.start();
+        std::thread producer([&] {
+            auto next = std::chrono::steady_clock::now();
+            for (int i = 0; !stop; ++i) {
+                next += std::chrono::microseconds(1000);
+                std::this_thread::sleep_until(next);
+                emit form.sigEventProcess(kEventRoomPacket,
+                                          reinterpret_cast<qintptr>(MakePacket(i)));
+            }
+        });
+        WaitUntil([&] { return wall.elapsed() >= steadySeconds * 1000; });
+        stop = true;
+        producer.join();
+        WaitUntil([&] { return form.pendingCount() == 0; });
+        probe.stop();
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        const double cpu = CpuSeconds() - cpu0;
+        std::printf(
+            "steady 1000/s for %d s: %d lines, GUI stall p99 %.2f ms, worst %.2f ms, "
+            "process CPU %.0f%% of one core\n",
+            steadySeconds, written() - start, probe.percentile(0.99), probe.worst(),
+            100.0 * cpu / seconds);
+        std::fflush(stdout);
+    }
+
+    // 3. A burst of 1,000 at once.
+    {
+        const int start = written();
+        probe.start();
+        WaitUntil([] { return false; }, 50);
+        std::thread producer = postFromThread(1000, 7);
+        producer.join();
+        WaitUntil([&] { return written() - start >= 1000; });
+        WaitUntil([] { return false; }, 50);
+        probe.stop();
+        std::printf("burst of 1000: GUI stall p99 %.2f ms, worst %.2f ms\n", probe.percentile(0.99),
+                    probe.worst());
+        std::fflush(stdout);
+    }
+
+    // 4. Baseline: one QTextEdit::append(html) per message, each in its own queued call.
+    {
+        QTextEdit naive;
+        naive.resize(280, 305);
+        naive.show();
+        QCoreApplication::processEvents();
+        const int count = 2000;
+        std::atomic<int> done{0};
+        QElapsedTimer t;
+        t.start();
+        std::thread producer([&] {
+            for (int i = 0; i < count; ++i)
+                QMetaObject::invokeMethod(
+                    &naive,
+                    [&naive, &done, i] {
+                        naive.append(NaiveHtml(i));
+                        ++done;
+                    },
+                    Qt::QueuedConnection);
+        });
+        WaitUntil([&] { return done >= count; });
+        producer.join();
+        const double seconds = t.nsecsElapsed() / 1e9;
+        const double rate = count / seconds;
+        std::printf(
+            "baseline QTextEdit::append(html): %d lines in %.3f s = %.0f lines/s; "
+            "overlay is %.1f times as fast\n",
+            count, seconds, rate, ourRate / rate);
+    }
+    return 0;
+}
