@@ -168,21 +168,20 @@ private slots:
                  QStringLiteral("127.0.0.1:") + QString::number(m_sim.chatPort()));
     }
 
-    void reportServicesLogWhatArrives() {
+    void reportServicesTakeNoCredentials() {
+        // The reporting library sends none; what the services make of a report is their own
+        // test's business (a made-up one like these is refused).
         httplib::Client client("127.0.0.1", m_sim.httpPort());
         const auto query = client.Get(
-            "/query?subtype=core&c=qxassistant&ts=20261215030405"
-            "&sig=-12345&data=AbC-_x==");
+            "/query?subtype=core&c=qxassistant&ts=20261215030405&sig=-12345&data=AbC-_x==");
         QVERIFY(query);
         QCOMPARE(query->status, 200);
         const auto legacy =
             client.Post("/", "content=MFRGG===", "application/x-www-form-urlencoded");
         QVERIFY(legacy);
         QCOMPARE(legacy->status, 200);
-        QVERIFY(m_sim.waitForLog(QRegularExpression(QStringLiteral(
-            "report stats-core c=qxassistant ts=20261215030405 sig=-12345 data=AbC-_x=="))));
-        QVERIFY(m_sim.waitForLog(
-            QRegularExpression(QStringLiteral("report legacy .*content=MFRGG==="))));
+        QVERIFY(m_sim.waitForLog(QRegularExpression(QStringLiteral("^\\S+ report stats-core "))));
+        QVERIFY(m_sim.waitForLog(QRegularExpression(QStringLiteral("^\\S+ report legacy "))));
     }
 
     void logNamesEveryRequestButNoSecret() {
