@@ -5,7 +5,8 @@
 //      is (p99, worst) and the process's CPU time is taken;
 //   3. a burst of 1,000 messages at once, with the same probe;
 //   4. the naive baseline: one QTextEdit::append(html) per message, same messages, same queue.
-// Usage: bench_overlay [steady seconds]   (QT_QPA_PLATFORM=offscreen is set when unset)
+// Usage: bench_overlay [steady seconds] [phases: any of s t b n, default all]
+// (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "core/assistant_logic.h"
 #include "forms/qmainform.h"
 #include "netpacket/packet_public_chat.h"
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
     qputenv("APPDATA", appdata.path().toUtf8());
     QApplication app(argc, argv);
     const int steadySeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    const QString phases = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("stbn");
+    auto wants = [&phases](char c) { return phases.contains(QLatin1Char(c)); };
 
     QMainForm form;
     form.show();
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
     };
     const int saturationCount = 20000;
     double ourRate = 0;
-    {
+    if (wants('s')) {
         const int start = written();
         QElapsedTimer t;
         t.start();
@@ -163,7 +166,7 @@ int main(int argc, char** argv) {
 
     StallProbe probe;
     // 2. Steady load: 1,000 messages a second, one queued event each.
-    {
+    if (wants('t')) {
         std::atomic<bool> stop{false};
         const int start = written();
         const double cpu0 = CpuSeconds();
@@ -195,7 +198,7 @@ int main(int argc, char** argv) {
     }
 
     // 3. A burst of 1,000 at once.
-    {
+    if (wants('b')) {
         const int start = written();
         probe.start();
         WaitUntil([] { return false; }, 50);
@@ -210,7 +213,7 @@ int main(int argc, char** argv) {
     }
 
     // 4. Baseline: one QTextEdit::append(html) per message, each in its own queued call.
-    {
+    if (wants('n')) {
         QTextEdit naive;
         naive.resize(280, 305);
         naive.show();
