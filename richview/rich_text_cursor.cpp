@@ -68,6 +68,8 @@ void QRichTextCursor::insertPicture(QTextImageFormat format, const QString& key,
             block.setProperty(HasAnimation, 1);
             setBlockFormat(block);
         }
+    } else if (m_view && m_view->document() == doc) {
+        m_view->registerStillImage(key, filePath);
     } else {
         const QImage still(filePath);
         if (!still.isNull()) doc->addResource(QTextDocument::ImageResource, QUrl(key), still);

@@ -99,6 +99,7 @@ void QRichTextEdit::scrollToBottom() {
 
 void QRichTextEdit::clearAll() {
     clear();
+    m_stillKeys.clear();
     setCurrentCharFormat(m_defaultCharFormat);
     m_pool.clear();
     m_imageObject->clearPositions();
@@ -115,10 +116,20 @@ void QRichTextEdit::setDefaultCharFormat(const QTextCharFormat& format) {
     m_defaultCharFormat = format;
 }
 
+void QRichTextEdit::registerStillImage(const QString& key, const QString& path) {
+    if (m_stillKeys.contains(key)) return;
+    const QImage still(path);
+    if (still.isNull()) return;
+    document()->addResource(QTextDocument::ImageResource, QUrl(key), still);
+    m_stillKeys.insert(key);
+}
+
 void QRichTextEdit::on_edit_contentsChanged() {
     m_refreshNeeded = true;
-    if (document()->isEmpty() && m_defaultCharFormat.isValid()) {
-        setCurrentCharFormat(m_defaultCharFormat);
+    if (document()->isEmpty()) {
+        // Clearing the document may have dropped its resources too.
+        m_stillKeys.clear();
+        if (m_defaultCharFormat.isValid()) setCurrentCharFormat(m_defaultCharFormat);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "richview/rich_text_cursor.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -34,6 +35,10 @@ public:
     // Format of QRichTextCursor::insertText without a format; empty unless set here.
     QTextCharFormat defaultCharFormat() const { return m_defaultCharFormat; }
     void setDefaultCharFormat(const QTextCharFormat& format);
+
+    // Registers the still picture in path under key unless this document already holds it
+    // (the insertion cursor's path for icons, which repeat on almost every line).
+    void registerStillImage(const QString& key, const QString& path);
 
     QGifPool* gifPool() { return &m_pool; }
     QTextImageObject* imageObject() const { return m_imageObject; }
@@ -88,6 +93,8 @@ private:
     QTimer m_cleanupTimer;
     QTimer m_animationTimer;
     QTextCharFormat m_defaultCharFormat;
+    // Keys of still pictures registered since the document was last empty.
+    QSet<QString> m_stillKeys;
     bool m_refreshNeeded = true;
     QTextImageObject* m_imageObject = nullptr;
     QPointer<QWidget> m_tipWindow;

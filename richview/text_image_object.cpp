@@ -56,13 +56,20 @@ QSizeF QTextImageObject::intrinsicSize(QTextDocument* doc, int posInDocument,
 
 void QTextImageObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc,
                                   int posInDocument, const QTextFormat& format) {
-    const QImage image = ResolveDocumentImage(doc, format.toImageFormat().name());
-    if (!image.isNull()) {
-        if (image.size() != rect.size().toSize()) {
-            painter->drawImage(rect.topLeft(), image.scaledToWidth(qMax(1, qRound(rect.width())),
-                                                                   Qt::SmoothTransformation));
+    const QVariant data =
+        doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+    // Animation frames are stored as pixmaps and drawn as they are, without a conversion.
+    QPixmap pixmap;
+    if (data.metaType().id() == QMetaType::QPixmap)
+        pixmap = data.value<QPixmap>();
+    else
+        pixmap = QPixmap::fromImage(ResolveDocumentImage(doc, format.toImageFormat().name()));
+    if (!pixmap.isNull()) {
+        if (pixmap.size() != rect.size().toSize()) {
+            painter->drawPixmap(rect.topLeft(), pixmap.scaledToWidth(qMax(1, qRound(rect.width())),
+                                                                     Qt::SmoothTransformation));
         } else {
-            painter->drawImage(rect.topLeft(), image);
+            painter->drawPixmap(rect.topLeft(), pixmap);
         }
     }
     m_drawnRects.insert(posInDocument, rect);

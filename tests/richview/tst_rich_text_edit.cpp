@@ -296,9 +296,20 @@ void TestRichTextEdit::clearAllReleasesEverything() {
     QCOMPARE(cleared.count(), 1);
     QVERIFY(m_view->document()->isEmpty());
     QCOMPARE(m_view->currentCharFormat().foreground().color(), QColor(Qt::blue));
-    // The view keeps working afterwards.
+    // The view keeps working afterwards, still pictures included (clearing dropped them).
     addLine(QStringLiteral("again "), QStringLiteral("one"));
     QCOMPARE(m_view->gifPool()->count(), 1);
+    for (int round = 0; round < 2; ++round) {
+        QImage icon(12, 12, QImage::Format_ARGB32);
+        icon.fill(Qt::yellow);
+        const QString path = m_dir.filePath(QStringLiteral("icon.png"));
+        QVERIFY(icon.save(path));
+        // A key that is not a file name: only the registration can resolve it.
+        m_view->richCursor().insertImage(QStringLiteral("icon:yellow"), path);
+        QCOMPARE(ResolveDocumentImage(m_view->document(), QStringLiteral("icon:yellow")).size(),
+                 QSize(12, 12));
+        m_view->clear();
+    }
 }
 
 void TestRichTextEdit::hoverTip() {
