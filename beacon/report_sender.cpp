@@ -78,10 +78,10 @@ void ReportSender::stop() {
         SleepMs(1);
         s.event.Set();
     }
-    if (s.alive) {
+    if (s.alive && s.state != kStopped) {
         m_thread.Detach();
     } else {
-        m_thread.Join();
+        m_thread.Join();  // done, or between its last two stores: it returns at once
     }
     s.state = kStopped;
 }

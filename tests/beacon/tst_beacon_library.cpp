@@ -33,6 +33,7 @@ private slots:
     void queryObjectTable();
     void checksumRefused_data();
     void checksumRefused();
+    void malformedCallsRefused();
     void lineBreaksArriveAsSpaces();
     void pathsByServiceUrl_data();
     void pathsByServiceUrl();
@@ -156,6 +157,17 @@ void TestBeaconLibrary::checksumRefused() {
     QVERIFY2(DecodeSignedQuery(RequestTarget(m_server.requests()[0]), kReportKey, &q, &error),
              error.c_str());
     QCOMPARE(qb(q.text), QByteArray("good"));
+}
+
+void TestBeaconLibrary::malformedCallsRefused() {
+    const std::string url = userLogUrl();
+    const char data[4] = {1, 2, 3, 4};
+    QCOMPARE(m_object->Report(nullptr, url.c_str(), data, 4, 0, 0, 1), -3);
+    QCOMPARE(m_object->Report("STAT", nullptr, data, 4, 0, 0, 1), -3);
+    QCOMPARE(m_object->Report("STAT", url.c_str(), nullptr, 4, 0, 0, 1), -3);
+    QCOMPARE(m_object->Report("STAT", url.c_str(), data, -1, 0, 0, 1), -3);
+    m_object->Finish();
+    QCOMPARE(m_server.accepted(), 0);
 }
 
 void TestBeaconLibrary::lineBreaksArriveAsSpaces() {
