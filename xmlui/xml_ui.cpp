@@ -24,8 +24,29 @@ QX_XMLUI_USE(QPhotoLabel)
 QX_XMLUI_USE(QHotKeyLineEdit)
 QX_XMLUI_USE(QClickedLabel)
 
+namespace {
+
+// Files included through "xmlPath" nest; a file that includes itself would recurse until the
+// stack runs out, so nesting stops here.
+constexpr int kMaxIncludeDepth = 16;
+int g_includeDepth = 0;
+
+struct IncludeLevel {
+    IncludeLevel() { ++g_includeDepth; }
+    ~IncludeLevel() { --g_includeDepth; }
+    IncludeLevel(const IncludeLevel&) = delete;
+    IncludeLevel& operator=(const IncludeLevel&) = delete;
+};
+
+}  // namespace
+
 QWidget* QXmlUI::createFromFile(const QString& path, QWidget* host) {
     QUI::marginsMetaTypeId();
+    if (g_includeDepth >= kMaxIncludeDepth) {
+        LogWrite("QXmlUI::createFromFile includes nested too deep");
+        return nullptr;
+    }
+    const IncludeLevel level;
     if (!QFile::exists(path)) {
         LogWrite("QXmlUI::createFromFile not exists");
         return nullptr;

@@ -240,6 +240,14 @@ private slots:
         QVERIFY(top->findChild<QLabel*>(QStringLiteral("errorTipsLabel")));
     }
 
+    void selfIncludeStops() {
+        QWidget host;
+        m_log->take();
+        QVERIFY(QXmlUI::createFromFile(QStringLiteral(":/tests/self_include.xml"), &host));
+        QVERIFY(m_log->take().contains(QStringLiteral("nested too deep")));
+        QCOMPARE(host.findChildren<QLayoutWidget*>().size(), 16);
+    }
+
     void styleSheetFile() {
         QWidget widget;
         widget.setStyleSheet(QStringLiteral("QWidget{color:red;}"));
