@@ -131,7 +131,7 @@ void ChatSession::handle(const talk::HeadFrame& head, const std::string& body) {
     }
     if (sid == 0x1800 && cid == 10) {
         std::mt19937 rng(static_cast<std::uint32_t>(m_config.seed + std::uint32_t(id)));
-        const SimAccount* a = FindAccountByUid(m_hostUid);
+        const SimAccount* a = FindAccountByUid(m_hostUid ? m_hostUid : m_askedUid);
         msgpack::sbuffer b;
         Packer pk(b);
         pk.pack_map(1);
@@ -161,6 +161,7 @@ void ChatSession::handle(const talk::HeadFrame& head, const std::string& body) {
 std::string ChatSession::answerUserInfo(const RequestBody& request) {
     const SimAccount* a = FindAccountByUid(request.integer("uid").value_or(0));
     if (!a) return std::string();
+    m_askedUid = a->uid;
     msgpack::sbuffer b;
     Packer pk(b);
     pk.pack_map(7);

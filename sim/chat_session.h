@@ -54,7 +54,8 @@ private:
     std::unique_ptr<ChatConnection> m_connection;
     const ChatServerConfig& m_config;
     Stage m_stage = Stage::AwaitKey;
-    int m_hostUid = 0;  // the room joined, by its host; 0 until a join succeeds
+    int m_hostUid = 0;   // the room joined, by its host; 0 until a join succeeds
+    int m_askedUid = 0;  // the last account asked about: the viewer count before a join
     std::unique_ptr<TrafficGenerator> m_traffic;
     Clock::time_point m_nextEvent;
     bool m_backlogLogged = false;

@@ -100,6 +100,8 @@ private slots:
 
         link.RequestUserCount();
         QVERIFY(tickUntil(link, [&] { return c.last<void>(netpacket::kUserCountRep) != nullptr; }));
+        // Asked before any room join, the count is that of the account just looked up.
+        QVERIFY(c.last<netpacket::PacketUserCountRep>(netpacket::kUserCountRep)->userCount > 0);
 
         link.RequestFollowInfo(kLiveUid);
         QVERIFY(tickUntil(link, [&] { return c.last<void>(netpacket::kFollowInfo) != nullptr; }));
