@@ -8,6 +8,7 @@
 #include "web/network_proxy.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -92,11 +93,35 @@ class TestLoginFlow : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_appData;
+    std::unique_ptr<LoopbackHttpServer> m_services;  // what the deployment file points at
 
 private slots:
     void initTestCase() {
         QVERIFY(m_appData.isValid());
         qputenv("APPDATA", m_appData.path().toUtf8());
+        m_services = std::make_unique<LoopbackHttpServer>();
+        const QString deploy = m_appData.filePath(QStringLiteral("deploy.ini"));
+        QFile file(deploy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray base = QByteArray::fromStdString(m_services->base());
+        file.write("[deploy]\nversion_list_host=" + base + "\nclient_config_host=" + base +
+                   "\nuser_page_host=" + base + "\nserver_lookup_host=" + base +
+                   "\nhttp_credentials=a:b\n");
+        file.close();
+        qputenv("QXASSISTANT_DEPLOY", deploy.toUtf8());
+    }
+
+    // The program's instance reads the deployment file and queues the version list and the
+    // update check as its first requests.
+    void programInstance() {
+        NetworkProxy* proxy = NetworkProxy::Instance();
+        QCOMPARE(NetworkProxy::Instance(), proxy);
+        proxy->StartWorker();
+        QTRY_COMPARE(m_services->count("/client/subtitle"), 1);
+        const auto seen = m_services->seen();
+        QCOMPARE(seen[0].path, std::string("/mshare/allversion?"));
+        QCOMPARE(seen[1].path, std::string("/client/subtitle"));
+        QCOMPARE(seen[0].authorization, std::string("Basic YTpi"));  // a:b
     }
 
     void liveHostIsJoined() {
