@@ -5,6 +5,7 @@
 #include "core/text_utils.h"
 #include "forms/chat_markup.h"
 #include "forms/edge_hit_test.h"
+#include "forms/forms_log.h"
 #include "forms/qinterationlistwidget.h"
 #include "forms/window_hooks.h"
 #include "richview/rich_text_edit.h"
@@ -46,6 +47,7 @@ QInterationForm::QInterationForm(QWidget* parent) : QUI::QFramelessDialog(parent
     // A separate top-level window without a task-bar button, like the overlay.
     setWindowFlags(windowFlags() | Qt::SplashScreen | Qt::FramelessWindowHint);
     setMouseTracking(true);
+    setWindowTitle(QStringLiteral("QX直播弹幕助手－互动"));
 
     QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qinterationform.qss"));
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qinterationform.xml"), this);
@@ -227,9 +229,11 @@ void QInterationForm::onBtnCountToggled(bool checked) {
         }
         if (m_interationListWidget) m_interationListWidget->clearItems();
         if (m_btnCount) m_btnCount->setText(QStringLiteral("结束统计"));
+        qCInfo(lcForms, "interaction count started");
         emit sigStartCount(true);
     } else {
         if (m_btnCount) m_btnCount->setText(QStringLiteral("开始统计"));
+        qCInfo(lcForms, "interaction count ended");
         emit sigStartCount(false);
     }
 }
@@ -291,8 +295,11 @@ void QInterationForm::onFilterType(QString content, QString nick, int vip, std::
         view->scrollToBottom();
     }
 
-    if (!keyword.isEmpty() && m_interationListWidget)
+    if (!keyword.isEmpty() && m_interationListWidget) {
         m_interationListWidget->updateItem(InterationItemData{filter, keyword, count});
+        qCInfo(lcForms, "interaction keyword kind=%d count=%d rows=%d", filter, count,
+               int(m_table.keywordCount()));
+    }
 }
 
 void QInterationForm::onItemClicked(QString keyName, int num) {

@@ -4,6 +4,7 @@
 #include "core/deploy_config.h"
 #include "core/settings_store.h"
 #include "core/text_utils.h"
+#include "forms/forms_log.h"
 #include "forms/window_hooks.h"
 #include "xmlui/xml_ui.h"
 
@@ -43,6 +44,7 @@ QMessageForm* QMessageForm::showPrompt(int page, QWidget* parent) {
     if (!prompt) prompt = new QMessageForm(parent);
     prompt->showPage(page);
     prompt->show();
+    qCInfo(lcForms, "update prompt page %d", page);
     return prompt;
 }
 

@@ -4,6 +4,7 @@
 #include "core/setting_keys.h"
 #include "core/settings_store.h"
 #include "core/text_utils.h"
+#include "forms/forms_log.h"
 #include "forms/window_hooks.h"
 #include "xmlui/hotkey_line_edit.h"
 #include "xmlui/input_validator.h"
@@ -320,6 +321,7 @@ void QSettingForm::closeDialog() {
 void QSettingForm::showEvent(QShowEvent* event) {
     QUI::QSimpleDialog::showEvent(event);
     raise();
+    qCInfo(lcForms, "settings window shown");
 }
 
 void QSettingForm::showPage(int page) {
@@ -344,12 +346,14 @@ void QSettingForm::onColorTypeDefualtToggled(bool checked) {
     if (!checked) return;
     storeNumber(Setting::BkColor, 0);
     logic()->sigBkColorChange(0);
+    qCInfo(lcForms, "settings skin 0");
 }
 
 void QSettingForm::onColorTypeWhiteToggled(bool checked) {
     if (!checked) return;
     storeNumber(Setting::BkColor, 1);
     logic()->sigBkColorChange(1);
+    qCInfo(lcForms, "settings skin 1");
 }
 
 void QSettingForm::onFontTypeDefualtToggled(bool checked) {
@@ -368,6 +372,7 @@ void QSettingForm::onFontTypeExtraBigToggled(bool checked) {
     if (!checked) return;
     storeNumber(Setting::FontSize, 2);
     logic()->sigFontSizeChange(FontPixelSize(2));
+    qCInfo(lcForms, "settings font 17 px");
 }
 
 void QSettingForm::onControlorValueChanged(int value) {
