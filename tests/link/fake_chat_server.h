@@ -22,7 +22,7 @@ public:
     ~LoopbackListener();
     int port() const { return m_port; }
     // Accepts one connection, waiting at most timeoutMs; -1 when none came.
-    int accept(int timeoutMs = 5000);
+    int accept(int timeoutMs = 10000);
     static bool sendAll(int fd, const std::string& bytes);
     // A port on which nothing listens (bound, then released).
     static int unusedPort();

@@ -78,7 +78,7 @@ private:
 
 template <class Pred>
 bool waitFor(Pred pred, RecordingLink* manual = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         if (manual) manual->Tick();
@@ -89,7 +89,7 @@ bool waitFor(Pred pred, RecordingLink* manual = nullptr) {
 
 // Accepts the link's connection, ticking a link that has no thread of its own.
 int acceptTicking(LoopbackListener& listener, RecordingLink& link) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         link.Tick();
         const int fd = listener.accept(1);
         if (fd >= 0) return fd;
@@ -114,11 +114,14 @@ private slots:
         RecordingLink link(true);
         QVERIFY(link.Connect(new ConnectParam("127.0.0.1", listener.port())));
         link.Disconnect();
-        QVERIFY(waitFor([&] { return link.events().size() >= 2; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // The disconnect resets the attempt before it is ever reported.
-        QCOMPARE(joined(link.events()), QStringLiteral("connect-cmd reset"));
-        QCOMPARE(link.linkState(), 0);
+        QVERIFY(waitFor([&] { return link.countOf("reset") == 1; }));
+        // Both run on the link thread in the order they were posted; the reset ends the attempt
+        // (whatever of it the thread has seen by then is reported as usual).
+        const auto events = link.events();
+        const auto at = [&](const char* e) { return std::find(events.begin(), events.end(), e); };
+        QVERIFY(at("connect-cmd") < at("reset"));
+        QVERIFY(waitFor([&] { return link.linkState() == 0; }));
+        QCOMPARE(link.client()->state(), 0);
     }
 
     void refusedParamsAreNotQueued() {

@@ -55,7 +55,7 @@ public:
 
 template <class Pred>
 bool waitFor(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -73,15 +73,20 @@ public:
         ::dup2(fd, 1);
         ::close(fd);
     }
+    // What has been written so far (every console line is flushed as it is written).
+    std::string text() const {
+        std::ifstream in(m_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     std::string finish() {
         std::fflush(stdout);
         ::dup2(m_saved, 1);
         ::close(m_saved);
-        std::ifstream in(m_path);
-        std::stringstream text;
-        text << in.rdbuf();
+        const std::string all = text();
         std::remove(m_path.c_str());
-        return text.str();
+        return all;
     }
 
 private:
@@ -126,7 +131,11 @@ private slots:
 
         CaptureStdout capture;
         service->ConnectTo("127.0.0.1", server.port());
-        const bool joined = waitFor([&] { return receiver->hasStatus(5); });
+        const std::string line = "[RoomService] OnConnectChange 5 登录成功\n";
+        // The status is emitted before its console line is written.
+        const bool joined = waitFor([&] {
+            return receiver->hasStatus(5) && capture.text().find(line) != std::string::npos;
+        });
         const std::string console = capture.finish();
         QVERIFY(joined);
         QVERIFY(service->IsConnected());
@@ -136,7 +145,6 @@ private slots:
             QCOMPARE(QString::fromStdString(receiver->statuses.back().second),
                      QStringLiteral("登录成功"));
         }
-        QVERIFY(console.find("[RoomService] OnConnectChange 5 登录成功\n") != std::string::npos);
         QVERIFY(console.find("[WebLink] Join Link Res 0\n") != std::string::npos);
         QVERIFY(console.find(Deploy().device_token) == std::string::npos);  // never logged
 

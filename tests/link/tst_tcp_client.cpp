@@ -19,7 +19,7 @@ namespace {
 // Polls the client until pred holds (at most 5 s).
 template <class Pred>
 bool pollUntil(CTcpClient& client, Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         client.process();

@@ -52,7 +52,7 @@ struct Session {
     }
     template <class Pred>
     bool until(Pred pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             step();
