@@ -59,6 +59,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void reject() override {}  // Escape must not hide the only window
 
 private:
     void showPage(int page);

@@ -36,6 +36,9 @@ namespace {
 
 // A batch hands the GUI thread back after this long, so a burst never freezes the overlay.
 constexpr qint64 kBatchBudgetNs = 6'000'000;
+// Lines that trickle in are gathered for this long before they are drawn: one layout and one
+// repaint per frame rather than per message, and no one sees a 15 ms delay.
+constexpr int kGatherMs = 15;
 
 QString SkinColour(int skin) {
     return skin != 0 ? QStringLiteral("255,255,255") : QStringLiteral("0,0,0");
@@ -57,7 +60,7 @@ QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
     connectController();
     connect(this, &QMainForm::sigEventProcess, this, &QMainForm::onEventProcess);
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(0);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_flushTimer, &QTimer::timeout, this, &QMainForm::flushPending);
 
     m_clientWidget = findChild<QWidget*>(QStringLiteral("clientWidget"));
@@ -212,7 +215,7 @@ void QMainForm::onEventProcess(int event, qintptr param) {
     // Lines are written in batches: everything that arrives before the GUI thread is free again
     // goes into one edit block.
     m_pending.emplace_back(packet);
-    if (!m_flushTimer.isActive()) m_flushTimer.start();
+    if (!m_flushTimer.isActive()) m_flushTimer.start(kGatherMs);
 }
 
 void QMainForm::flushPending() {
@@ -234,7 +237,8 @@ void QMainForm::flushPending() {
     qCInfo(lcForms, "overlay wrote chat=%d gift=%d",
            m_chatWriter ? m_chatWriter->linesWritten() - chatBefore : 0,
            m_giftWriter ? m_giftWriter->linesWritten() - giftBefore : 0);
-    if (!m_pending.empty()) m_flushTimer.start();
+    // What did not fit into this batch follows as soon as the event loop has had its turn.
+    if (!m_pending.empty()) m_flushTimer.start(0);
 }
 
 void QMainForm::handlePacketNow(netpacket::PacketBase* packet) {

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -82,7 +83,15 @@ double CpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Lateness of a 5 ms timer on the GUI thread, in milliseconds.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Lateness of a 5 ms timer on the GUI thread, in milliseconds. Wall lateness includes the time
+// other processes of a busy machine held the CPU; "own" lateness counts only the GUI thread's own
+// CPU time between two ticks beyond the 5 ms period, which is what the overlay's work costs.
 class StallProbe {
 public:
     StallProbe() {
@@ -90,30 +99,43 @@ public:
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0) m_late.push_back(std::max(0.0, (now - m_last) / 1e6 - 5.0));
+            const double cpu = ThreadCpuMs();
+            if (m_last >= 0) {
+                m_late.push_back(std::max(0.0, (now - m_last) / 1e6 - 5.0));
+                m_own.push_back(std::max(0.0, cpu - m_lastCpu - 5.0));
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start() {
         m_late.clear();
+        m_own.clear();
         m_last = -1;
         m_clock.start();
         m_timer.start();
     }
-    void stop() { m_timer.stop(); }
-    double percentile(double p) {
-        if (m_late.empty()) return 0;
-        std::vector<double> v = m_late;
+    static double Percentile(std::vector<double> v, double p) {
+        if (v.empty()) return 0;
         std::sort(v.begin(), v.end());
         return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
     }
-    double worst() { return m_late.empty() ? 0 : *std::max_element(m_late.begin(), m_late.end()); }
+    QString report() const {
+        return QStringLiteral("wall p99 %1 ms, worst %2 ms; own work p99 %3 ms, worst %4 ms")
+            .arg(Percentile(m_late, 0.99), 0, 'f', 2)
+            .arg(Percentile(m_late, 1.0), 0, 'f', 2)
+            .arg(Percentile(m_own, 0.99), 0, 'f', 2)
+            .arg(Percentile(m_own, 1.0), 0, 'f', 2);
+    }
+    void stop() { m_timer.stop(); }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
+    double m_lastCpu = 0;
     std::vector<double> m_late;
+    std::vector<double> m_own;
 };
 
 void WaitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
@@ -152,6 +174,7 @@ int main(int argc, char** argv) {
     double ourRate = 0;
     if (wants('s')) {
         const int start = written();
+        const double cpu0 = ThreadCpuMs();
         QElapsedTimer t;
         t.start();
         std::thread producer = postFromThread(saturationCount, 0);
@@ -159,8 +182,11 @@ int main(int argc, char** argv) {
         producer.join();
         const double seconds = t.nsecsElapsed() / 1e9;
         ourRate = (written() - start) / seconds;
-        std::printf("saturation: %d chat lines in %.3f s = %.0f lines/s\n", written() - start,
-                    seconds, ourRate);
+        const double cpuSeconds = (ThreadCpuMs() - cpu0) / 1e3;
+        std::printf(
+            "saturation: %d chat lines in %.3f s = %.0f lines/s "
+            "(%.0f lines per second of GUI-thread CPU)\n",
+            written() - start, seconds, ourRate, (written() - start) / cpuSeconds);
         std::fflush(stdout);
     }
 
@@ -190,10 +216,9 @@ int main(int argc, char** argv) {
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cpu = CpuSeconds() - cpu0;
         std::printf(
-            "steady 1000/s for %d s: %d lines, GUI stall p99 %.2f ms, worst %.2f ms, "
-            "process CPU %.0f%% of one core\n",
-            steadySeconds, written() - start, probe.percentile(0.99), probe.worst(),
-            100.0 * cpu / seconds);
+            "steady 1000/s for %d s: %d lines, process CPU %.0f%% of one core\n"
+            "  GUI stall: %s\n",
+            steadySeconds, written() - start, 100.0 * cpu / seconds, qPrintable(probe.report()));
         std::fflush(stdout);
     }
 
@@ -207,8 +232,7 @@ int main(int argc, char** argv) {
         WaitUntil([&] { return written() - start >= 1000; });
         WaitUntil([] { return false; }, 50);
         probe.stop();
-        std::printf("burst of 1000: GUI stall p99 %.2f ms, worst %.2f ms\n", probe.percentile(0.99),
-                    probe.worst());
+        std::printf("burst of 1000:\n  GUI stall: %s\n", qPrintable(probe.report()));
         std::fflush(stdout);
     }
 
@@ -236,6 +260,7 @@ int main(int argc, char** argv) {
         producer.join();
         const double seconds = t.nsecsElapsed() / 1e9;
         const double rate = count / seconds;
+        // Same arrival path and same machine load as the saturation phase.
         std::printf(
             "baseline QTextEdit::append(html): %d lines in %.3f s = %.0f lines/s; "
             "overlay is %.1f times as fast\n",

@@ -56,8 +56,8 @@ qx_write_deploy "$work"
 QX_SIM_LOG="${out}/qxsim.log"
 qx_start_sim "$bin" --rate 40 --drop-after 45
 
-# A plain window under everything: clicks that fall through the overlay land here.
-xev -geometry 1280x800+0+0 -event button >"${work}/xev.log" 2>&1 &
+# A plain window under everything but the tray: clicks that fall through the overlay land here.
+xev -geometry 1280x770+0+0 -event button >"${work}/xev.log" 2>&1 &
 QX_PIDS+=($!)
 sleep 0.5
 clicks_beneath() { grep -c "ButtonPress" "${work}/xev.log" || true; }
@@ -128,6 +128,24 @@ sleep 0.3
 before=$(clicks_beneath)
 click_overlay
 [ "$(clicks_beneath)" -eq "$before" ] || fail "a click went through after unpinning"
+
+# The tray icon's menu works pinned and unpinned; its second entry pins and unpins.
+tray_menu_pin_entry() {
+    xdotool mousemove 1268 788 click 3
+    sleep 1
+    xdotool key Down Down Return
+}
+pinned_before=$(log_has "overlay click-through on")
+tray_menu_pin_entry
+wait_log "overlay click-through on" 5 "$pinned_before" || fail "the tray menu did not pin the overlay"
+shot 04b-tray-pinned
+unpinned_before=$(log_has "overlay click-through off")
+tray_menu_pin_entry
+wait_log "overlay click-through off" 5 "$unpinned_before" || fail "the tray menu did not unpin"
+sleep 0.3
+before=$(clicks_beneath)
+click_overlay
+[ "$(clicks_beneath)" -eq "$before" ] || fail "a click went through after unpinning from the tray"
 
 # 5. Logout from the menu: its first entry is "注销房间".
 xdotool mousemove $((OX + 60)) $((OY + 200)) click 3
