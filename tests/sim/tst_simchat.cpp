@@ -55,6 +55,11 @@ private:
     SimProcess m_sim;
 
 private slots:
+    void cleanupTestCase() {
+        m_sim.stop();
+        QVERIFY2(m_sim.stoppedCleanly(), qPrintable(m_sim.errorString()));
+    }
+
     void initTestCase() {
         QVERIFY2(m_sim.start({QStringLiteral("--rate"), QStringLiteral("400"),
                               QStringLiteral("--burst"), QStringLiteral("4")}),

@@ -45,6 +45,11 @@ private:
     }
 
 private slots:
+    void cleanupTestCase() {
+        m_sim.stop();
+        QVERIFY2(m_sim.stoppedCleanly(), qPrintable(m_sim.errorString()));
+    }
+
     void initTestCase() {
         QVERIFY2(m_sim.start({QStringLiteral("--offer-version"), QStringLiteral("1.3.0")}),
                  qPrintable(m_sim.errorString()));

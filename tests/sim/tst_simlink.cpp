@@ -77,6 +77,11 @@ private:
     }
 
 private slots:
+    void cleanupTestCase() {
+        m_sim.stop();
+        QVERIFY2(m_sim.stoppedCleanly(), qPrintable(m_sim.errorString()));
+    }
+
     void initTestCase() {
         QVERIFY2(m_sim.start({QStringLiteral("--rate"), QStringLiteral("300"),
                               QStringLiteral("--burst"), QStringLiteral("3")}),

@@ -135,11 +135,16 @@ bool SimProcess::start(const QStringList& extraArgs, int timeoutMs) {
 void SimProcess::stop() {
     if (m_process.state() == QProcess::NotRunning) return;
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
+    // The sanitizers' exit-time checks take a moment.
+    if (!m_process.waitForFinished(15000)) {
         m_process.kill();
         m_process.waitForFinished(2000);
     }
     readOutput();
+    m_stoppedCleanly = m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    if (!m_stoppedCleanly)
+        m_error = QStringLiteral("qxsim ended badly: ") +
+                  QString::fromUtf8(m_process.readAllStandardError());
 }
 
 bool SimProcess::isRunning() const { return m_process.state() == QProcess::Running; }

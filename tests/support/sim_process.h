@@ -35,6 +35,9 @@ public:
     bool start(const QStringList& extraArgs = {}, int timeoutMs = 15000);
     // Asks qxsim to stop (SIGTERM) and waits for it; kills it after 5 s.
     void stop();
+    // After stop(): whether qxsim ended by itself with status 0 (under the sanitizers a leak or
+    // an error found in qxsim makes this false); its standard error is in errorString().
+    bool stoppedCleanly() const { return m_stoppedCleanly; }
     bool isRunning() const;
 
     int httpPort() const { return m_httpPort; }
@@ -65,6 +68,7 @@ private:
     int m_httpPort = 0;
     int m_chatPort = 0;
     QString m_error;
+    bool m_stoppedCleanly = false;
     QByteArray m_previousDeployEnv;
     bool m_hadDeployEnv = false;
 };
