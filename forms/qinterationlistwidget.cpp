@@ -28,6 +28,8 @@ QInterationListWidget::QInterationListWidget(QWidget* parent) : QWidget(parent) 
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
     m_list->setSortingEnabled(true);
+    // Rows are as wide as the list; a horizontal bar would only cover the last row.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     // Rows show no hover or selection background of their own.
     m_list->setStyleSheet(QStringLiteral(
