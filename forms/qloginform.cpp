@@ -43,6 +43,14 @@ bool IsOverlayKind(int kind) {
 
 }  // namespace
 
+int UpdatePromptPage(bool newerExists, bool userAsked, bool versionSilenced) {
+    if (newerExists) {
+        if (userAsked) return 1;
+        return versionSilenced ? -1 : 0;
+    }
+    return userAsked ? 2 : -1;
+}
+
 QLoginForm::QLoginForm(QWidget* parent)
     : QUI::QSimpleDialog(parent, QStringLiteral("QX直播弹幕助手")) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -227,17 +235,14 @@ void QLoginForm::onEventProcess(int event, qintptr param) {
         case kEventRoomPacket:
             handlePacket(reinterpret_cast<netpacket::PacketBase*>(param));
             break;
-        case kEventVersionChecked:
-            if (param) {
-                if (logic->IsUpdateCheckRequested()) {
-                    ShowUpdatePrompt(1);
-                } else if (!isVersionSuppressed(Utf8ToWide(logic->GetNewestVersion()))) {
-                    ShowUpdatePrompt(0);
-                }
-            } else if (logic->IsUpdateCheckRequested()) {
-                ShowUpdatePrompt(2);
-            }
+        case kEventVersionChecked: {
+            const bool asked = logic->IsUpdateCheckRequested();
+            const bool silenced =
+                param && !asked && isVersionSuppressed(Utf8ToWide(logic->GetNewestVersion()));
+            const int page = UpdatePromptPage(param != 0, asked, silenced);
+            if (page >= 0) ShowUpdatePrompt(page);
             break;
+        }
         case kEventServerConnection:
             // The flow repeats an interrupted lookup once the link has joined again.
             break;

@@ -24,6 +24,11 @@ namespace netpacket {
 class PacketBase;
 }
 
+// Which page of the update prompt a finished version check opens, or -1 for none: page 1 when the
+// user asked from the menu and a newer version exists, page 0 for an automatic offer the user has
+// not silenced for that version, page 2 ("up to date") only when the user asked.
+int UpdatePromptPage(bool newerExists, bool userAsked, bool versionSilenced);
+
 class QLoginForm : public QUI::QSimpleDialog, public sigslot::has_slots {
     Q_OBJECT
 

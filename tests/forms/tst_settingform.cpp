@@ -376,13 +376,6 @@ void TestSettingForm::hotKeyFieldAnnouncesAtOnce() {
 
 void TestSettingForm::pagesAndScrollArea() {
     QSettingForm form;
-    form.show();
-    QTest::qWait(50);
-    for (const char* n : {"colorTypeWhite", "fontTypeExtraBig", "pushButtonClose", "btnBaseSetting"}) {
-        auto* w = form.findChild<QWidget*>(QLatin1String(n));
-        QPoint c = w->mapTo(&form, w->rect().center());
-        qWarning("POS %s %d %d", n, c.x(), c.y());
-    }
     QCOMPARE(form.size(), QSize(560, 512));
     auto* stack = form.findChild<QStackedWidget*>(QStringLiteral("settingStackedWidget"));
     QVERIFY(stack);
