@@ -142,6 +142,19 @@ private slots:
                  needPassword);
     }
 
+    void compressedRequestIsRead() {
+        Collector c;
+        WebLink link(&c, false);
+        QVERIFY(connectLink(link, c, m_sim.chatPort()));
+        // 300 five-byte user ids pack to more than 1,024 bytes: the link compresses the body.
+        std::vector<int> uids(300, 60000000);
+        uids[150] = kLiveUid;
+        link.SendUids(0x1800, 23, uids);
+        QVERIFY(tickUntil(link, [&] { return c.last<void>(netpacket::kLiveInfo) != nullptr; }));
+        QCOMPARE(c.last<netpacket::PacketLiveInfo>(netpacket::kLiveInfo)->roomId, 31001);
+        QVERIFY(m_sim.waitForLog(QRegularExpression(QStringLiteral("uids:\\[300 items\\]"))));
+    }
+
     void roomTrafficDecodesIntoEveryPacketKind() {
         Collector c;
         WebLink link(&c, false);
