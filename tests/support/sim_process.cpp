@@ -100,6 +100,7 @@ bool SimProcess::start(const QStringList& extraArgs, int timeoutMs) {
                            extraArgs);
     m_lines.clear();
     m_partial.clear();
+    m_stoppedCleanly = false;
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("qxsim did not start: ") + m_process.errorString();
