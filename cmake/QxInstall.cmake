@@ -18,7 +18,7 @@ endif()
 install(FILES packaging/qxassistant.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/qxassistant.png)
     install(FILES packaging/qxassistant.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -4,14 +4,15 @@
 #   scripts/test.sh --asan     AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 #   scripts/test.sh --tsan     ThreadSanitizer build in build-tsan/ of the tests labelled "tsan"
 #   scripts/test.sh --fuzz     every fuzzer for 60 seconds (scripts/fuzz.sh)
+#   scripts/test.sh --package  the .deb from build/ installed, started and removed (package-check.sh)
 #   scripts/test.sh --all      all of the above, one after the other (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode="${1:-plain}"
 case "$mode" in
-    plain|--plain|--asan|--tsan|--fuzz|--all) ;;
-    *) echo "usage: $0 [--asan|--tsan|--fuzz|--all]" >&2; exit 2 ;;
+    plain|--plain|--asan|--tsan|--fuzz|--package|--all) ;;
+    *) echo "usage: $0 [--asan|--tsan|--fuzz|--package|--all]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh
 
@@ -53,6 +54,12 @@ if [ "$mode" = --tsan ] || [ "$mode" = --all ]; then
             ctest --test-dir build-tsan -L tsan --output-on-failure -j "$jobs" --timeout 600
         fi
     )
+fi
+
+if [ "$mode" = --package ] || [ "$mode" = --all ]; then
+    echo "== package: install the .deb, start it, remove it"
+    [ -f build/build.ninja ] || configure build
+    bash scripts/package-check.sh build
 fi
 
 if [ "$mode" = --fuzz ] || [ "$mode" = --all ]; then
