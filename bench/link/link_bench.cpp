@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,4 +103,21 @@ BENCHMARK(BM_DecipherAndQueue)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The link writes a console line for every frame it drops; those go to /dev/null so that the
+    // table stays readable on standard output.
+    std::fflush(stdout);
+    const int table = ::dup(1);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, 1);
+    ::close(devNull);
+    std::ofstream out("/dev/fd/" + std::to_string(table));
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&out);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

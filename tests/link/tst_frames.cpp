@@ -110,7 +110,15 @@ private slots:
     }
 
     void blockLimitOnRealBuffer() {
-        // Reserving touches no page, so the real 1 GiB boundary is cheap to cross.
+        // Reserving touches no page, so the real 1 GiB boundary is cheap to cross, except under
+        // AddressSanitizer, which poisons the whole gibibyte (the arithmetic above still runs).
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("a 1 GiB allocation is slow under AddressSanitizer");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("a 1 GiB allocation is slow under AddressSanitizer");
+#endif
+#endif
         sox::FrameBuffer buffer;
         const std::uint32_t before = sox::FrameBuffer::current_total_blocks();
         buffer.reserve(std::size_t(1) << 30);

@@ -120,8 +120,7 @@ private slots:
         const auto events = link.events();
         const auto at = [&](const char* e) { return std::find(events.begin(), events.end(), e); };
         QVERIFY(at("connect-cmd") < at("reset"));
-        QVERIFY(waitFor([&] { return link.linkState() == 0; }));
-        QCOMPARE(link.client()->state(), 0);
+        QVERIFY(waitFor([&] { return link.client()->state() == 0 && link.linkState() == 0; }));
     }
 
     void refusedParamsAreNotQueued() {
