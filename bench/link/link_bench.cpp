@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -114,9 +113,10 @@ int main(int argc, char** argv) {
     ::dup2(devNull, 1);
     ::close(devNull);
     std::ofstream out("/dev/fd/" + std::to_string(table));
-    benchmark::ConsoleReporter reporter;
+    out << std::unitbuf;
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&out);
-    reporter.SetErrorStream(&std::cerr);
+    reporter.SetErrorStream(&out);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
