@@ -26,6 +26,10 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     headless=1
     qx_start_x
     echo "No display: running under Xvfb on ${DISPLAY} with a compositor and a tray."
+    # Nobody can click the new-user tip away here: a settings folder of this run's own skips it.
+    export APPDATA="${work}/appdata"
+    mkdir -p "${APPDATA}/qxassistant"
+    printf '[assistant_setting]\nnot_show_new_tip=1\n' >"${APPDATA}/qxassistant/usr_config.ini"
 fi
 
 "${bin}/qxassistant" >"${work}/qxassistant.log" 2>&1 &
