@@ -23,7 +23,8 @@ struct JsonField {
     int integer = 0;  // the low 32 bits of any JSON integer
 };
 
-// False when the text is not valid JSON or its root is not an object; fields are then untouched.
+// False when the text is not valid JSON or its root is not an object; the fields may then hold
+// part of what was read and must not be used. At most 8 fields and 8 path steps.
 bool PickJsonFields(const char* text, std::size_t length, const std::vector<const char*>& path,
                     std::vector<JsonField>& fields);
 

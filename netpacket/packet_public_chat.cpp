@@ -31,7 +31,12 @@ void takeSender(const msgpack::object& v, PacketPublicChat& chat) {
     std::vector<JsonField> fields = {{"nickname", JsonField::kText},
                                      {"server", JsonField::kText},
                                      {"vip_chat_type", JsonField::kInteger}};
-    PickJsonFields(v.via.str.ptr, v.via.str.size, {}, fields);
+    static const std::vector<const char*> root;
+    if (!PickJsonFields(v.via.str.ptr, v.via.str.size, root, fields)) {
+        chat.nicknames.emplace_back("[]");
+        chat.vipChatTypes.push_back(0);
+        return;
+    }
     chat.nicknames.push_back(fields[0].text + "[" + fields[1].text + "]");
     chat.vipChatTypes.push_back(fields[2].integer);
 }
@@ -76,7 +81,8 @@ void takeAttributes(const msgpack::object& map, MessageAttributes& a) {
 void takeBadge(const msgpack::object& v, MessageAttributes& a) {
     std::vector<JsonField> fields = {{"badgename", JsonField::kText},
                                      {"level", JsonField::kInteger}};
-    if (!PickJsonFields(v.via.str.ptr, v.via.str.size, {"badgeInfo"}, fields)) return;
+    static const std::vector<const char*> path = {"badgeInfo"};
+    if (!PickJsonFields(v.via.str.ptr, v.via.str.size, path, fields)) return;
     if (fields[0].taken) a.badgeName = fields[0].text;
     if (fields[1].taken) a.badgeLevel = fields[1].integer;
 }
