@@ -123,7 +123,7 @@ Geometry HeadGeometry(Head head) {
         case Head::Gold:
             return {{50, 54}, 39};
         case Head::Rabbit:
-            return {{50, 61}, 33};
+            return {{50, 63}, 31};
         case Head::Frog:
             return {{50, 58}, 35};
         default:
@@ -181,10 +181,11 @@ void EarsBehind(QPainter& p, Head head, const Geometry& g, const QColor& skin, d
                 // The ears sway a little, one after the other.
                 p.translate(c.x() + side * r * 0.42, c.y() - r * 0.8);
                 p.rotate(side * (12 + 6 * Wave(t + (side > 0 ? 0.25 : 0))));
-                Ball(p, QPointF(0, -r * 0.75), r * 0.24, r * 0.78, skin);
+                // Long enough to read as a rabbit, short enough to stay inside the picture.
+                Ball(p, QPointF(0, -r * 0.55), r * 0.24, r * 0.58, skin);
                 p.setPen(Qt::NoPen);
                 p.setBrush(kPink);
-                p.drawEllipse(QPointF(0, -r * 0.72), r * 0.11, r * 0.55);
+                p.drawEllipse(QPointF(0, -r * 0.52), r * 0.11, r * 0.4);
                 p.restore();
             }
             break;
