@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Fault injection against the real program under Xvfb, fed by qxsim with hostile frames mixed in:
+#   1. qxsim drops the chat link every 30 s (twice);
+#   2. nothing listens at all for a while (connections refused);
+#   3. the HTTP port accepts and never answers, the chat port refuses;
+#   4. qxsim is frozen (SIGSTOP) mid-stream, so a frame and every HTTP answer stall, then resumes.
+# After each the overlay must show new chat lines again; at the end the program still runs and
+# the settings file reads back whole with every value it had.
+#   scripts/faults.sh [--short] [BIN_DIR]     BIN_DIR defaults to build/bin
+# --short uses 10 s drops and shorter outages (about 3 minutes instead of about 6).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+short=0
+if [ "${1:-}" = --short ]; then short=1; shift; fi
+bin="$(cd "${1:-build/bin}" && pwd)"
+source tests/e2e/x_session.sh
+
+drop=30 outage=30 frozen=25
+[ "$short" -eq 1 ] && drop=10 outage=12 frozen=10
+out=$(mktemp -d -t qx-faults.XXXXXX)
+blackhole=""
+trap 'qx_stop_all; [ -n "$blackhole" ] && kill "$blackhole" 2>/dev/null; echo "logs in ${out}"' EXIT
+log="${out}/qxassistant.log"
+QX_SIM_LOG="${out}/qxsim.log"
+
+fail() {
+    echo "FAIL: $*" >&2
+    tail -20 "$log" >&2 || true
+    exit 1
+}
+# Waits up to $1 seconds for a chat line written after line $2 of the program's log.
+lines_after() {
+    local seconds="$1" mark="$2"
+    for _ in $(seq $((seconds * 10))); do
+        tail -n +"$((mark + 1))" "$log" | grep -q "overlay wrote chat=[1-9]" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+alive() { kill -0 "$app" 2>/dev/null || fail "the program exited during: $1"; }
+mark() { wc -l <"$log"; }
+
+settings="${out}/appdata/qxassistant/usr_config.ini"
+mkdir -p "$(dirname "$settings")"
+printf '[assistant_setting]\nnot_show_new_tip=1\nfont_size=15\nbk_trans=70\nfixed_key_modifier=2\nfixed_key_vkey=81\n' \
+    >"$settings"
+export APPDATA="${out}/appdata"
+
+qx_start_x
+qx_write_deploy "$out"
+qx_start_sim "$bin" --rate 40 --hostile --drop-after "$drop"
+
+QT_LOGGING_RULES="qx.forms.info=true" "${bin}/qxassistant" >"$log" 2>&1 &
+app=$!
+QX_PIDS+=($app)
+login=$(qx_wait_window "QX弹幕助手－登录" 30) || fail "no login window"
+eval "$(xdotool getwindowgeometry --shell "$login")"
+sleep 1
+xdotool mousemove $((X + 170)) $((Y + 111)) click 1
+xdotool key --clearmodifiers ctrl+a BackSpace
+xdotool type --delay 30 10001
+xdotool mousemove $((X + 170)) $((Y + 156)) click 1
+qx_wait_window "QX直播弹幕助手" 30 >/dev/null || fail "10001 did not open the overlay"
+lines_after 20 0 || fail "no chat lines at the start"
+echo "joined with hostile frames mixed in"
+
+# 1. Two drops by the server.
+for n in 1 2; do
+    before=$(grep -c "closed:" "$QX_SIM_LOG" || true)
+    for _ in $(seq $(((drop + 10) * 10))); do
+        [ "$(grep -c "closed:" "$QX_SIM_LOG" || true)" -gt "$before" ] && break
+        sleep 0.1
+    done
+    m=$(mark)
+    lines_after 60 "$m" || fail "no lines after drop ${n}"
+    alive "drop ${n}"
+    echo "drop ${n}: recovered"
+done
+
+# 2. Connections refused: qxsim gone for a while, then back on the same ports.
+kill "$QX_SIM_PID"; wait "$QX_SIM_PID" 2>/dev/null || true
+sleep "$outage"
+alive "connections refused"
+# 3. The HTTP port accepts and never answers; the chat port still refuses.
+python3 -c '
+import socket, sys, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(64); held = []
+while True:
+    c, _ = s.accept(); held.append(c)
+' "$QX_HTTP_PORT" &
+blackhole=$!
+sleep "$outage"
+alive "HTTP never answering"
+kill "$blackhole"; wait "$blackhole" 2>/dev/null || true
+blackhole=""
+m=$(mark)
+qx_start_sim "$bin" --rate 40 --hostile
+lines_after 120 "$m" || fail "no lines after the server came back"
+echo "refused + silent HTTP: recovered"
+
+# 4. Frozen mid-stream.
+kill -STOP "$QX_SIM_PID"
+sleep "$frozen"
+alive "server frozen"
+m=$(mark)
+kill -CONT "$QX_SIM_PID"
+lines_after 120 "$m" || fail "no lines after the server thawed"
+echo "frozen server: recovered"
+
+# The program is still up and the settings file is whole, every value as it was.
+alive "the end"
+for pair in not_show_new_tip=1 font_size=15 bk_trans=70 fixed_key_modifier=2 fixed_key_vkey=81; do
+    grep -qx "$pair" "$settings" || fail "settings lost ${pair}"
+done
+python3 -c 'import configparser,sys; c=configparser.RawConfigParser(strict=True); c.read(sys.argv[1], encoding="utf-8")' \
+    "$settings" || fail "the settings file does not parse"
+echo "PASS: the program stayed up and recovered from every fault; settings intact"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Soak: qxsim streams 200 room events a second (chat, entries and gifts) into the real program
+# under Xvfb for a while. Samples the program's RSS and thread count every 10 s and prints its CPU
+# use at the end, then checks the targets: RSS at most 64 MB after warm-up, at most 2 MB growth
+# from minute 2 to the end, no more threads at the end than at minute 2.
+#   scripts/soak.sh [SECONDS] [BIN_DIR]     default 600 seconds, build/bin
+# Not a ctest: it takes minutes. The samples go to a CSV file whose path is printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-600}"
+bin="$(cd "${2:-build/bin}" && pwd)"
+source tests/e2e/x_session.sh
+
+out=$(mktemp -d -t qx-soak.XXXXXX)
+trap 'qx_stop_all' EXIT
+log="${out}/qxassistant.log"
+QX_SIM_LOG="${out}/qxsim.log"
+mkdir -p "${out}/appdata/qxassistant"
+printf '[assistant_setting]\nnot_show_new_tip=1\n' >"${out}/appdata/qxassistant/usr_config.ini"
+export APPDATA="${out}/appdata"
+
+qx_start_x
+qx_write_deploy "$out"
+qx_start_sim "$bin" --rate 200
+
+"${bin}/qxassistant" >"$log" 2>&1 &
+app=$!
+QX_PIDS+=($app)
+login=$(qx_wait_window "QX弹幕助手－登录" 30) || { echo "no login window" >&2; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$login")"
+sleep 1
+xdotool mousemove $((X + 170)) $((Y + 111)) click 1
+xdotool key --clearmodifiers ctrl+a BackSpace
+xdotool type --delay 30 10001
+xdotool mousemove $((X + 170)) $((Y + 156)) click 1
+qx_wait_window "QX直播弹幕助手" 30 >/dev/null || { echo "no overlay" >&2; exit 1; }
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/${app}/stat"; }
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/${app}/status"; }
+threads() { awk '/^Threads:/ {print $2}' "/proc/${app}/status"; }
+
+csv="${out}/samples.csv"
+echo "seconds,rss_kb,threads" >"$csv"
+start=$(date +%s)
+cpu0=$(cpu_ticks)
+rss2="" threads2=""
+for ((t = 10; t <= seconds; t += 10)); do
+    sleep $((start + t - $(date +%s) > 0 ? start + t - $(date +%s) : 0))
+    kill -0 "$app" 2>/dev/null || { echo "FAIL: the program exited at ${t} s" >&2; exit 1; }
+    r=$(rss_kb) n=$(threads)
+    echo "${t},${r},${n}" >>"$csv"
+    echo "t=${t}s rss=$((r / 1024)) MB threads=${n}"
+    if [ "$t" -eq 120 ] || { [ -z "$rss2" ] && [ "$t" -ge 120 ]; }; then rss2=$r threads2=$n; fi
+done
+cpu=$(($(cpu_ticks) - cpu0))
+elapsed=$(($(date +%s) - start))
+r=$(rss_kb) n=$(threads)
+peak=$(awk -F, 'NR > 1 && $1 >= 120 {if ($2 > m) m = $2} END {print m + 0}' "$csv")
+echo "samples: ${csv}"
+echo "CPU: $(awk -v c="$cpu" -v k="$ticks" -v e="$elapsed" 'BEGIN {printf "%.1f", 100 * c / k / e}')% of one core over ${elapsed} s"
+if [ -n "$rss2" ]; then
+    echo "RSS at 2 min $((rss2 / 1024)) MB, at the end $((r / 1024)) MB, growth $(((r - rss2))) kB, peak after warm-up $((peak / 1024)) MB"
+    echo "threads at 2 min ${threads2}, at the end ${n}"
+    ok=1
+    [ "$peak" -le $((64 * 1024)) ] || { echo "over target: RSS above 64 MB"; ok=0; }
+    [ $((r - rss2)) -le 2048 ] || { echo "over target: RSS grew more than 2 MB"; ok=0; }
+    [ "$n" -le "$threads2" ] || { echo "over target: threads grew"; ok=0; }
+    [ "$ok" -eq 1 ] && echo "PASS: within the targets" || exit 1
+fi
