@@ -51,6 +51,7 @@ private slots:
     void resizeKeepsTheBottom();
     void inputOnlyEmitsSignals();
     void ctrlWheelDoesNothing();
+    void hoverAndFocusBecomeSignals();
     void removedEmoticonIsReleasedLater();
     void clearAllReleasesEverything();
     void hoverTip();
@@ -155,10 +156,6 @@ void TestRichTextEdit::offscreenParagraphsPause() {
     tick();
     QCOMPARE(frameOf(QStringLiteral("top")), 0);
     QCOMPARE(frameOf(QStringLiteral("bottom")), 1);
-    // Nothing animated on screen any more: the refresh goes idle until something changes.
-    addLine(QStringLiteral("more"));
-    m_view->scrollToBottom();
-    m_view->verticalScrollBar()->setValue(0);
 }
 
 // A new frame repaints the pictures that show it, not the view, and lays nothing out again; a
@@ -268,6 +265,28 @@ void TestRichTextEdit::ctrlWheelDoesNothing() {
     QCOMPARE(m_view->font(), font);
     wheel(Qt::NoModifier);
     QVERIFY(bar->value() > 0);
+}
+
+void TestRichTextEdit::hoverAndFocusBecomeSignals() {
+    qRegisterMetaType<QHoverEvent*>();
+    qRegisterMetaType<QFocusEvent*>();
+    QSignalSpy enters(m_view, &QRichTextEdit::hoverEnter);
+    QSignalSpy leaves(m_view, &QRichTextEdit::hoverLeave);
+    QSignalSpy focusIns(m_view, &QRichTextEdit::focusIn);
+    QSignalSpy focusOuts(m_view, &QRichTextEdit::focusOut);
+    const QPointF at(10, 10);
+    QHoverEvent enter(QEvent::HoverEnter, at, m_view->mapToGlobal(at), QPointF(-1, -1));
+    QApplication::sendEvent(m_view, &enter);
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), at);
+    QApplication::sendEvent(m_view, &leave);
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(m_view, &in);
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(m_view, &out);
+    QCOMPARE(enters.count(), 1);
+    QCOMPARE(leaves.count(), 1);
+    QCOMPARE(focusIns.count(), 1);
+    QCOMPARE(focusOuts.count(), 1);
 }
 
 void TestRichTextEdit::removedEmoticonIsReleasedLater() {
