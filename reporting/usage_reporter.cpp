@@ -68,7 +68,8 @@ void UsageReporter::ReportEvent(const std::string& eventId, const std::string& v
 
     if (!extra.empty()) {
         rapidjson::Document doc;
-        doc.Parse(extra.c_str(), extra.size());
+        // Iterative: a deeply nested text cannot exhaust the stack.
+        doc.Parse<rapidjson::kParseIterativeFlag>(extra.c_str(), extra.size());
         if (!doc.HasParseError() && doc.IsObject()) {
             for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
                 const std::string key(it->name.GetString(), it->name.GetStringLength());

@@ -245,6 +245,7 @@ void TestUsageReporter::extraMembers_data() {
                                                   << QByteArray(",,k=v") << QByteArray("changed");
     QTest::newRow("not json") << QByteArray("{a:") << QByteArray() << QByteArray("i");
     QTest::newRow("not an object") << QByteArray("[1, 2]") << QByteArray() << QByteArray("i");
+    QTest::newRow("deeply nested") << QByteArray(200000, '[') << QByteArray() << QByteArray("i");
 }
 
 void TestUsageReporter::extraMembers() {
