@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +54,25 @@ std::uint32_t readLe32(const std::uint8_t* p) {
 
 }  // namespace
 
+bool EnableDeadPeerDetection(int socket) {
+    // A server that vanishes without a FIN (power loss, a dropped route) would otherwise leave
+    // the link waiting for hours: idle probes and a bound on unacknowledged data make the socket
+    // fail within about a minute, and the reconnect path runs.
+    const int on = 1;
+    const int idle = kKeepAliveIdleSeconds;
+    const int interval = kKeepAliveIntervalSeconds;
+    const int count = kKeepAliveProbes;
+    const unsigned userTimeout = kUnacknowledgedTimeoutMs;
+    bool ok = ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0;
+    ok = ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 && ok;
+    ok = ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 && ok;
+    ok = ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0 && ok;
+    ok = ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) ==
+             0 &&
+         ok;
+    return ok;
+}
+
 CTcpClient::CTcpClient() : m_scratch(new std::uint8_t[kScratchSize]) {}
 
 CTcpClient::~CTcpClient() {
@@ -77,6 +97,7 @@ int CTcpClient::connect(const char* host, int port) {
     } else {
         const int on = 1;
         ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        EnableDeadPeerDetection(m_socket);
         if (m_resolved) connectStepLocked();
     }
     m_sendQueue.clear();

@@ -12,6 +12,15 @@
 #include <mutex>
 #include <netinet/in.h>
 
+// Dead-peer detection on the chat socket: keep-alive probes after 20 s of silence, every 5 s, 4
+// of them; data left unacknowledged for 60 s fails the socket as well.
+inline constexpr int kKeepAliveIdleSeconds = 20;
+inline constexpr int kKeepAliveIntervalSeconds = 5;
+inline constexpr int kKeepAliveProbes = 4;
+inline constexpr unsigned kUnacknowledgedTimeoutMs = 60000;
+// Turns the above on for a TCP socket; false when any option was refused.
+bool EnableDeadPeerDetection(int socket);
+
 class CTcpClient {
 public:
     enum State { kClosed = 0, kConnecting = 1, kConnected = 2 };

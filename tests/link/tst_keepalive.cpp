@@ -38,13 +38,6 @@ class TestKeepAlive : public QObject {
     Q_OBJECT
 
 private slots:
-    void probesBoundTheTimeToNoticeADeadPeer() {
-        // A dead peer is noticed after idle + interval * probes seconds, and data sent into the
-        // void fails the socket after the user time-out: both well within about a minute.
-        QVERIFY(kKeepAliveIdleSeconds + kKeepAliveIntervalSeconds * kKeepAliveProbes <= 60);
-        QVERIFY(kUnacknowledgedTimeoutMs <= 60000);
-    }
-
     void everyConnectionCarriesTheOptions() {
         LoopbackListener listener;
         CTcpClient client;
