@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     const int devNull = ::open("/dev/null", O_WRONLY);
     ::dup2(devNull, 1);
     ::close(devNull);
-    std::ofstream out("/dev/fd/" + std::to_string(table));
+    __gnu_cxx::stdio_filebuf<char> tableBuffer(table, std::ios::out);
+    std::ostream out(&tableBuffer);
     out << std::unitbuf;
     benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&out);
