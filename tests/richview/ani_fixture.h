@@ -28,7 +28,7 @@ inline QByteArray PngStrip(int frames, int frameWidth, int frameHeight) {
     return png;
 }
 
-struct AniSpec {
+struct AniRecipe {
     int frames = 2;
     int frameWidth = 24;
     int frameHeight = 24;
@@ -38,13 +38,14 @@ struct AniSpec {
     QByteArray countText;  // overrides the count line when set
 };
 
-inline QByteArray MakeAni(const AniSpec& spec) {
-    QByteArray out = "ANI" + spec.eol;
-    out += (spec.countText.isEmpty() ? QByteArray::number(spec.frames) : spec.countText) + spec.eol;
-    out += "000.png" + spec.eol;
-    out += QByteArray::number(spec.delayMode) + spec.eol;
-    for (int delay : spec.delays) out += QByteArray::number(delay) + spec.eol;
-    out += PngStrip(spec.frames, spec.frameWidth, spec.frameHeight);
+inline QByteArray MakeAni(const AniRecipe& recipe) {
+    QByteArray out = "ANI" + recipe.eol;
+    out += (recipe.countText.isEmpty() ? QByteArray::number(recipe.frames) : recipe.countText) +
+           recipe.eol;
+    out += "000.png" + recipe.eol;
+    out += QByteArray::number(recipe.delayMode) + recipe.eol;
+    for (int delay : recipe.delays) out += QByteArray::number(delay) + recipe.eol;
+    out += PngStrip(recipe.frames, recipe.frameWidth, recipe.frameHeight);
     return out;
 }
 

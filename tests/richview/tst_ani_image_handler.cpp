@@ -38,13 +38,13 @@ void TestAniImageHandler::geometryAndOrder() {
     QFETCH(int, frames);
     QFETCH(int, stripWidth);
     QFETCH(int, height);
-    AniSpec spec;
-    spec.frames = frames;
-    spec.frameWidth = stripWidth / frames;
-    spec.frameHeight = height;
-    spec.delays.clear();
-    for (int i = 0; i < frames; ++i) spec.delays.append(50 + 10 * i);
-    QByteArray bytes = MakeAni(spec);
+    AniRecipe recipe;
+    recipe.frames = frames;
+    recipe.frameWidth = stripWidth / frames;
+    recipe.frameHeight = height;
+    recipe.delays.clear();
+    for (int i = 0; i < frames; ++i) recipe.delays.append(50 + 10 * i);
+    QByteArray bytes = MakeAni(recipe);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     AniImageHandler handler(&buffer);
@@ -76,11 +76,11 @@ void TestAniImageHandler::delayModes_data() {
 void TestAniImageHandler::delayModes() {
     QFETCH(int, mode);
     QFETCH(int, expected);
-    AniSpec spec;
-    spec.frames = 3;
-    spec.delayMode = mode;
-    spec.delays = {120};
-    QByteArray bytes = MakeAni(spec);
+    AniRecipe recipe;
+    recipe.frames = 3;
+    recipe.delayMode = mode;
+    recipe.delays = {120};
+    QByteArray bytes = MakeAni(recipe);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     AniImageHandler handler(&buffer);
@@ -92,10 +92,10 @@ void TestAniImageHandler::delayModes() {
 }
 
 void TestAniImageHandler::jumps() {
-    AniSpec spec;
-    spec.frames = 4;
-    spec.delays = {10, 20, 30, 40};
-    QByteArray bytes = MakeAni(spec);
+    AniRecipe recipe;
+    recipe.frames = 4;
+    recipe.delays = {10, 20, 30, 40};
+    QByteArray bytes = MakeAni(recipe);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     AniImageHandler handler(&buffer);
@@ -113,13 +113,13 @@ void TestAniImageHandler::jumps() {
 
 // The reader always drops two bytes per header line: "12\n" reads as 1 frame.
 void TestAniImageHandler::bareLineFeedsAreMisread() {
-    AniSpec spec;
-    spec.frames = 12;
-    spec.frameWidth = 10;
-    spec.eol = "\n";
-    spec.delayMode = 11;  // reads as 1: one delay line per frame
-    spec.delays = {250};
-    QByteArray bytes = MakeAni(spec);
+    AniRecipe recipe;
+    recipe.frames = 12;
+    recipe.frameWidth = 10;
+    recipe.eol = "\n";
+    recipe.delayMode = 11;  // reads as 1: one delay line per frame
+    recipe.delays = {250};
+    QByteArray bytes = MakeAni(recipe);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     AniImageHandler handler(&buffer);
@@ -132,16 +132,16 @@ void TestAniImageHandler::bareLineFeedsAreMisread() {
 
 void TestAniImageHandler::brokenSourcesGiveNoFrames_data() {
     QTest::addColumn<QByteArray>("bytes");
-    AniSpec zero;
+    AniRecipe zero;
     zero.countText = "0";
     zero.delays = {};
-    AniSpec negative;
+    AniRecipe negative;
     negative.countText = "-3";
     negative.delays = {};
-    AniSpec notANumber;
+    AniRecipe notANumber;
     notANumber.countText = "lots";
     notANumber.delays = {};
-    AniSpec moreFramesThanPixels;
+    AniRecipe moreFramesThanPixels;
     moreFramesThanPixels.countText = "100";
     moreFramesThanPixels.delayMode = 0;
     moreFramesThanPixels.delays = {100};
@@ -169,10 +169,10 @@ void TestAniImageHandler::brokenSourcesGiveNoFrames() {
 
 // The handler is registered as an image format: readers recognise ".ani" by content too.
 void TestAniImageHandler::readersFindTheFormat() {
-    AniSpec spec;
-    spec.frames = 3;
-    spec.delays = {100, 100, 100};
-    QByteArray bytes = MakeAni(spec);
+    AniRecipe recipe;
+    recipe.frames = 3;
+    recipe.delays = {100, 100, 100};
+    QByteArray bytes = MakeAni(recipe);
     QVERIFY(QImageReader::supportedImageFormats().contains("ani"));
 
     QBuffer buffer(&bytes);

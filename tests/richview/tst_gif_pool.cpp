@@ -36,10 +36,10 @@ void TestGifPool::initTestCase() {
 }
 
 QString TestGifPool::ani(const QString& name, int frames, QList<int> delays, int padTo) {
-    AniSpec spec;
-    spec.frames = frames;
-    spec.delays = delays;
-    QByteArray bytes = MakeAni(spec);
+    AniRecipe recipe;
+    recipe.frames = frames;
+    recipe.delays = delays;
+    QByteArray bytes = MakeAni(recipe);
     // Bytes after the PNG's end are ignored by the reader; they only make the file larger.
     if (padTo > bytes.size()) bytes.append(QByteArray(padTo - bytes.size(), '\0'));
     return WriteFile(m_dir.path(), name, bytes);
@@ -180,7 +180,7 @@ void TestGifPool::streamingSwitch() {
 }
 
 void TestGifPool::failedIsFinal() {
-    AniSpec empty;
+    AniRecipe empty;
     empty.countText = "0";
     empty.delays = {};
     const QString file = WriteFile(m_dir.path(), QStringLiteral("empty.ani"), MakeAni(empty));

@@ -54,12 +54,12 @@ private:
 };
 
 void TestRichTextCursor::sameAnimatedFileTwiceSharesOneEntry() {
-    AniSpec spec;
-    spec.frames = 3;
-    spec.frameWidth = 30;
-    spec.frameHeight = 26;
-    spec.delays = {100, 100, 100};
-    const QString file = WriteFile(m_dir.path(), QStringLiteral("twice.ani"), MakeAni(spec));
+    AniRecipe recipe;
+    recipe.frames = 3;
+    recipe.frameWidth = 30;
+    recipe.frameHeight = 26;
+    recipe.delays = {100, 100, 100};
+    const QString file = WriteFile(m_dir.path(), QStringLiteral("twice.ani"), MakeAni(recipe));
     const QString key = QStringLiteral("d:") + file;
     QRichTextEdit view;
     view.richCursor().insertImage(key, file);

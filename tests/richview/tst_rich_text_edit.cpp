@@ -90,10 +90,10 @@ void TestRichTextEdit::cleanup() {
 QString TestRichTextEdit::emoticon(const QString& name) {
     const QString path = m_dir.filePath(name + QStringLiteral(".ani"));
     if (!QFile::exists(path)) {
-        AniSpec spec;
-        spec.frames = 4;
-        spec.delays = {100, 100, 100, 100};
-        WriteFile(m_dir.path(), name + QStringLiteral(".ani"), MakeAni(spec));
+        AniRecipe recipe;
+        recipe.frames = 4;
+        recipe.delays = {100, 100, 100, 100};
+        WriteFile(m_dir.path(), name + QStringLiteral(".ani"), MakeAni(recipe));
     }
     return path;
 }

@@ -347,7 +347,7 @@ void Brow(QPainter& p, QPointF e, double s, double side, double slant, const QCo
     p.drawLine(inner, outer);
 }
 
-void DrawEyes(QPainter& p, const FaceSpec& f, const Geometry& g, double t, int frame, int frames) {
+void DrawEyes(QPainter& p, const FaceLook& f, const Geometry& g, double t, int frame, int frames) {
     const double s = g.r * 0.14;
     const double dy = f.head == Head::Frog ? -g.r * 0.78 : -g.r * 0.1;
     const double dx = f.head == Head::Frog ? g.r * 0.5 : g.r * 0.36;
@@ -452,7 +452,7 @@ void DrawEyes(QPainter& p, const FaceSpec& f, const Geometry& g, double t, int f
     }
 }
 
-void DrawMouth(QPainter& p, const FaceSpec& f, const Geometry& g, double t, int frame) {
+void DrawMouth(QPainter& p, const FaceLook& f, const Geometry& g, double t, int frame) {
     const double w = g.r * 0.52;
     const QPointF m(g.c.x(), g.c.y() + g.r * (f.head == Head::Pig ? 0.55 : 0.42));
     Mouth mouth = f.mouth;
@@ -575,7 +575,7 @@ void DrawMouth(QPainter& p, const FaceSpec& f, const Geometry& g, double t, int 
     }
 }
 
-void DrawExtra(QPainter& p, const FaceSpec& f, const Geometry& g, double t) {
+void DrawExtra(QPainter& p, const FaceLook& f, const Geometry& g, double t) {
     const QPointF c = g.c;
     const double r = g.r;
     switch (f.extra) {
@@ -685,7 +685,7 @@ void DrawExtra(QPainter& p, const FaceSpec& f, const Geometry& g, double t) {
     }
 }
 
-void HornsAndHalo(QPainter& p, const FaceSpec& f, const Geometry& g, double t) {
+void HornsAndHalo(QPainter& p, const FaceLook& f, const Geometry& g, double t) {
     if (f.extra == Extra::Horns) {
         for (double side : {-1.0, 1.0}) {
             QPainterPath horn;
@@ -749,7 +749,7 @@ QImage Canvas(int size) {
 
 }  // namespace
 
-QImage DrawFace(int size, const FaceSpec& f, int frame, int frames) {
+QImage DrawFace(int size, const FaceLook& f, int frame, int frames) {
     const double t = double(frame) / frames;
     QImage image = Canvas(size);
     QPainter p(&image);
@@ -769,7 +769,7 @@ QImage DrawFace(int size, const FaceSpec& f, int frame, int frames) {
     return image;
 }
 
-QImage DrawSymbol(int size, const SymbolSpec& s, int frame, int frames) {
+QImage DrawSymbol(int size, const SymbolLook& s, int frame, int frames) {
     const double t = double(frame) / frames;
     QImage image = Canvas(size);
     QPainter p(&image);

@@ -67,7 +67,7 @@ enum class Symbol {
     Text
 };
 
-struct FaceSpec {
+struct FaceLook {
     Head head = Head::Plain;
     QColor skin = QColor(0xFFCC33);
     Eyes eyes = Eyes::Dot;
@@ -78,7 +78,7 @@ struct FaceSpec {
     bool talk = false;   // the mouth opens and closes
 };
 
-struct SymbolSpec {
+struct SymbolLook {
     Symbol symbol = Symbol::Heart;
     QColor colour = QColor(0xE8384F);
     Motion motion = Motion::Pulse;
@@ -86,5 +86,5 @@ struct SymbolSpec {
 };
 
 // Frame `frame` of `frames`; the animation loops, so frame `frames` would equal frame 0.
-QImage DrawFace(int size, const FaceSpec& spec, int frame, int frames);
-QImage DrawSymbol(int size, const SymbolSpec& spec, int frame, int frames);
+QImage DrawFace(int size, const FaceLook& look, int frame, int frames);
+QImage DrawSymbol(int size, const SymbolLook& look, int frame, int frames);

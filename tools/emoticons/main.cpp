@@ -77,8 +77,8 @@ constexpr int kPresetCount = int(sizeof kPresets / sizeof kPresets[0]);
 
 const QColor kYellow(0xFFCC33);
 
-FaceSpec Face(const Preset& preset, Head head, const QColor& skin) {
-    FaceSpec f;
+FaceLook Face(const Preset& preset, Head head, const QColor& skin) {
+    FaceLook f;
     f.head = head;
     f.skin = skin;
     f.eyes = preset.eyes;
@@ -130,24 +130,24 @@ struct Picture {
     std::function<QImage(int frame, int frames)> draw;
 };
 
-Picture FacePicture(int size, const FaceSpec& spec) {
+Picture FacePicture(int size, const FaceLook& look) {
     Picture p;
     p.size = size;
-    p.frames = FramesFor(spec.motion, spec.talk);
-    p.draw = [size, spec](int frame, int frames) { return DrawFace(size, spec, frame, frames); };
+    p.frames = FramesFor(look.motion, look.talk);
+    p.draw = [size, look](int frame, int frames) { return DrawFace(size, look, frame, frames); };
     return p;
 }
 
-Picture SymbolPicture(int size, const SymbolSpec& spec, int frames = 8) {
+Picture SymbolPicture(int size, const SymbolLook& look, int frames = 8) {
     Picture p;
     p.size = size;
     p.frames = frames;
-    p.draw = [size, spec](int frame, int n) { return DrawSymbol(size, spec, frame, n); };
+    p.draw = [size, look](int frame, int n) { return DrawSymbol(size, look, frame, n); };
     return p;
 }
 
-SymbolSpec Sym(Symbol symbol, QColor colour, Motion motion, const QString& text = {}) {
-    SymbolSpec s;
+SymbolLook Sym(Symbol symbol, QColor colour, Motion motion, const QString& text = {}) {
+    SymbolLook s;
     s.symbol = symbol;
     s.colour = colour;
     s.motion = motion;
@@ -169,7 +169,7 @@ QList<Picture> SystemSet() {
     }
     const QColor red(0xE8384F), gold(0xFFC21A), blue(0x3BA7FF), green(0x43C463), pink(0xFF7FB0),
         purple(0xA05CFF), orange(0xFF8A1F);
-    const SymbolSpec symbols[] = {
+    const SymbolLook symbols[] = {
         Sym(Symbol::Heart, red, Motion::Pulse),
         Sym(Symbol::Heart, pink, Motion::Bounce),
         Sym(Symbol::BrokenHeart, red, Motion::Still),
@@ -196,7 +196,7 @@ QList<Picture> SystemSet() {
         Sym(Symbol::Balloon, blue, Motion::Still),
         Sym(Symbol::Balloon, green, Motion::Still),
     };
-    for (const SymbolSpec& s : symbols) set.append(SymbolPicture(28, s));
+    for (const SymbolLook& s : symbols) set.append(SymbolPicture(28, s));
     const char* texts[] = {"赞",   "666",  "OK",   "加油", "哈哈", "牛", "棒", "好", "爱你",
                            "谢谢", "晚安", "早安", "再见", "Hi",   "GG", "+1", "强"};
     const QColor badge[] = {red, orange, green, blue, purple, pink};
@@ -215,7 +215,7 @@ QList<Picture> MemberSet() {
     for (int i = 0; i < kPresetCount; ++i)
         set.append(FacePicture(32, Face(kPresets[i], Head::Gold, kYellow)));
     const QColor gold(0xFFC21A);
-    const SymbolSpec symbols[] = {
+    const SymbolLook symbols[] = {
         Sym(Symbol::Crown, gold, Motion::Pulse),
         Sym(Symbol::Diamond, QColor(0x7FE3FF), Motion::Pulse),
         Sym(Symbol::Trophy, gold, Motion::Still),
@@ -223,7 +223,7 @@ QList<Picture> MemberSet() {
         Sym(Symbol::Star, gold, Motion::Spin),
         Sym(Symbol::Heart, gold, Motion::Pulse),
     };
-    for (const SymbolSpec& s : symbols)
+    for (const SymbolLook& s : symbols)
         set.append(SymbolPicture(32, s, s.motion == Motion::Spin ? 12 : 8));
     return set;
 }
