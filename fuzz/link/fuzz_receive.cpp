@@ -11,6 +11,7 @@
 #include "netpacket/packet_base.h"
 #include "netpacket/packet_public_chat.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -30,6 +31,12 @@ public:
 };
 
 }  // namespace
+
+// The link writes a console line for every frame it drops; libFuzzer reports on standard error.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) return 0;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (size < 1) return 0;
