@@ -45,6 +45,7 @@ void LoginFlow::RunLookup() {
     const int number = m_typed;
     if (number == 0) return;
     m_active = true;
+    m_liveAsked = true;
     m_proxy->SetKeepLinkUp(true);
     emit lookupStarted(number);
     m_timeout.start();
@@ -115,6 +116,11 @@ bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
         }
         case netpacket::kLiveInfo: {
             const auto* live = static_cast<const netpacket::PacketLiveInfo*>(packet);
+            // A live state nobody asked for (a stray or malformed frame in a running session)
+            // would otherwise end the session's wish for a room, and the next dropped link
+            // would never be connected again.
+            if (!m_liveAsked) return true;
+            m_liveAsked = false;
             if (live->isAlive != 0) {
                 if (m_proxy->Room()) m_proxy->Room()->JoinRoom(live->roomId, live->channelId);
                 logic->SetRoom(live->roomId, live->channelId);
@@ -153,5 +159,6 @@ void LoginFlow::OnLoginStatus(int status) {
 
 void LoginFlow::finish() {
     m_active = false;
+    m_liveAsked = false;
     m_proxy->SetKeepLinkUp(false);
 }

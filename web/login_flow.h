@@ -87,5 +87,7 @@ private:
     std::atomic<int> m_typed{0};
     bool m_joined = false;
     bool m_active = false;
+    // A lookup asks for the host's live state once; only the answer to that is acted on.
+    bool m_liveAsked = false;
     bool m_fetchPortrait = true;
 };

@@ -172,6 +172,14 @@ private slots:
                  (QStringList{QStringLiteral("uids 6144/23 501"), QStringLiteral("count"),
                               QStringLiteral("join 31 41"), QStringLiteral("follow 501")}));
 
+        // A live state nobody asked for, as a malformed frame decodes (no host named, so not
+        // live): the session keeps its room and its wish to reconnect.
+        const auto stray = liveInfo(0, 0, 0);
+        QVERIFY(f.flow->OnPacket(&stray));
+        QCOMPARE(status.seen, QList<int>{kLoginStatusLoggedIn});
+        QVERIFY(f.flow->IsActive());
+        QVERIFY(f.flow->IsJoined());
+
         // Other kinds are not the flow's.
         netpacket::PacketFollowInfo follow;
         QVERIFY(!f.flow->OnPacket(&follow));
