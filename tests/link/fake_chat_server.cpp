@@ -7,9 +7,13 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -191,6 +195,35 @@ bool FakeChatServer::clientClosed() const {
 int FakeChatServer::acceptedCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_accepted;
+}
+
+StdoutCapture::StdoutCapture()
+    : m_path("/tmp/qx_link_stdout_" + std::to_string(::getpid()) + ".txt") {
+    std::fflush(stdout);
+    m_saved = ::dup(1);
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::close(fd);
+}
+
+StdoutCapture::~StdoutCapture() { finish(); }
+
+std::string StdoutCapture::text() const {
+    std::ifstream in(m_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string StdoutCapture::finish() {
+    if (m_saved < 0) return std::string();
+    std::fflush(stdout);
+    ::dup2(m_saved, 1);
+    ::close(m_saved);
+    m_saved = -1;
+    const std::string all = text();
+    std::remove(m_path.c_str());
+    return all;
 }
 
 namespace mp {

@@ -83,6 +83,21 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
+// Sends standard output (the console lines) to a file while it lives.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    // What has been written so far (every console line is flushed as it is written).
+    std::string text() const;
+    // Restores standard output and returns everything written meanwhile.
+    std::string finish();
+
+private:
+    std::string m_path;
+    int m_saved = -1;
+};
+
 // Terse msgpack for test bodies: each returns the encoded bytes.
 namespace mp {
 std::string str(const std::string& text);

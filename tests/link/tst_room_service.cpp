@@ -9,13 +9,8 @@
 #include <QtTest>
 
 #include <chrono>
-#include <cstdio>
-#include <fcntl.h>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
-#include <unistd.h>
 
 using namespace mp;
 
@@ -63,37 +58,6 @@ bool waitFor(Pred pred) {
     return true;
 }
 
-// Sends standard output to a file while it lives.
-class CaptureStdout {
-public:
-    CaptureStdout() : m_path(QDir::tempPath().toStdString() + "/qx_room_service_stdout.txt") {
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    // What has been written so far (every console line is flushed as it is written).
-    std::string text() const {
-        std::ifstream in(m_path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::string finish() {
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        const std::string all = text();
-        std::remove(m_path.c_str());
-        return all;
-    }
-
-private:
-    std::string m_path;
-    int m_saved = -1;
-};
-
 }  // namespace
 
 class TestRoomService : public QObject {
@@ -129,7 +93,7 @@ private slots:
         service->statusSignal.connect(receiver.get(), &Receiver::onStatus);
         service->packetSignal.connect(receiver.get(), &Receiver::onPacket);
 
-        CaptureStdout capture;
+        StdoutCapture capture;
         service->ConnectTo("127.0.0.1", server.port());
         const std::string line = "[RoomService] OnConnectChange 5 登录成功\n";
         // The status is emitted before its console line is written.

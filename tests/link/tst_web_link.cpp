@@ -238,10 +238,11 @@ private slots:
         QTest::addColumn<int>("cid");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QList<int>>("kinds");
-        auto row = [](const char* name, int sid, int cid, const std::string& body,
-                      QList<int> kinds) {
+        QTest::addColumn<bool>("logged");  // the decode failed and said so on the console
+        auto row = [](const char* name, int sid, int cid, const std::string& body, QList<int> kinds,
+                      bool logged = false) {
             QTest::newRow(name) << sid << cid << QByteArray(body.data(), qsizetype(body.size()))
-                                << kinds;
+                                << kinds << logged;
         };
         const std::string gift = map({{str("fromnick"), str("a")}, {str("num"), num(2)}});
         row("user count", 0x1800, 10, map({{str("usercount"), num(5)}}), {9});
@@ -271,13 +272,13 @@ private slots:
         // Hostile and broken frames: dropped, and the link carries on.
         row("pair not accepted (heartbeat)", 0x1800, 5, map({}), {});
         row("pair not accepted (unknown)", 0x7777, 1, map({}), {});
-        row("truncated msgpack", 0x0203, 0x8011, "\x81\xA3msg\x92\x81", {});
-        row("empty body", 0xA002, 3, "", {});
-        row("reserved byte", 0xA002, 3, "\xC1", {});
-        row("array of 4 billion", 0x0203, 0x8011, "\x81\xA3msg\xDD\xFF\xFF\xFF\xFF", {});
+        row("truncated msgpack", 0x0203, 0x8011, "\x81\xA3msg\x92\x81", {}, true);
+        row("empty body", 0xA002, 3, "", {}, true);
+        row("reserved byte", 0xA002, 3, "\xC1", {}, true);
+        row("array of 4 billion", 0x0203, 0x8011, "\x81\xA3msg\xDD\xFF\xFF\xFF\xFF", {}, true);
         row("time text under 11 bytes", 0x0203, 0x8011,
             map({{str("msg"), array({map({{num(4), str("hi")}, {num(5), str("2024-03-05")}})})}}),
-            {});
+            {}, true);
         row("bytes behind the value are ignored", 0xA002, 3,
             map({{str("follower_num"), num(1)}}) + "\xC1\xC1", {11});
     }
@@ -286,8 +287,10 @@ private slots:
         QFETCH(int, cid);
         QFETCH(QByteArray, body);
         QFETCH(QList<int>, kinds);
+        QFETCH(bool, logged);
         Session s;
         QVERIFY(s.join());
+        StdoutCapture capture;
         QVERIFY(s.sendAndSettle(
             talk::BuildMessage(std::uint16_t(sid), std::uint16_t(cid), body.toStdString())));
         auto& packets = s.recorder.packets;
@@ -297,6 +300,10 @@ private slots:
             QCOMPARE(packets[std::size_t(i)].sid, sid);
             QCOMPARE(packets[std::size_t(i)].cid, cid);
         }
+        const std::string console = capture.finish();
+        const std::string line =
+            "recv tcp packet sid " + std::to_string(sid) + " cid " + std::to_string(cid) + "\n";
+        QCOMPARE(console.find(line) != std::string::npos, logged);
         QCOMPARE(toList(s.recorder.statuses), (QList<int>{0, 5}));
         QVERIFY(s.link.IsConnected());
     }
