@@ -1,9 +1,15 @@
 #include "forms/qlistwidgetitemsort.h"
 
-QListWidgetItemSort::QListWidgetItemSort(QListWidget* list) : QListWidgetItem(list, UserType) {}
+#include <QListWidget>
+
+QListWidgetItemSort::QListWidgetItemSort(QListWidget* list) : QListWidgetItem(nullptr, UserType) {
+    // Joined only once fully built: a sorting list compares the new entry while inserting it.
+    if (list) list->addItem(this);
+}
 
 bool QListWidgetItemSort::operator<(const QListWidgetItem& other) const {
     // The list holds only our entries; anything else falls back to the text order.
-    if (other.type() != UserType) return QListWidgetItem::operator<(other);
-    return m_count < static_cast<const QListWidgetItemSort&>(other).m_count;
+    const auto* sortable = dynamic_cast<const QListWidgetItemSort*>(&other);
+    if (!sortable) return QListWidgetItem::operator<(other);
+    return m_count < sortable->m_count;
 }
