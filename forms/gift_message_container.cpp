@@ -3,6 +3,7 @@
 #include "xmlui/layout_widget.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -70,4 +71,12 @@ void GiftMessageContainer::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QUI::QFramelessDialog::mouseMoveEvent(event);
+}
+
+void GiftMessageContainer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QUI::QFramelessDialog::keyPressEvent(event);
 }

@@ -17,10 +17,11 @@ public:
     QWidget* mainWidget() const { return m_mainWidget; }
 
 protected:
+    // Escape would reject the dialog, which hides it; these windows stay until closed.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void reject() override {}
 
 private:
     QWidget* m_mainWidget = nullptr;

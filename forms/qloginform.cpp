@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -294,4 +295,12 @@ void QLoginForm::closeEvent(QCloseEvent* event) {
     // The login window's close button ends the program.
     QUI::QSimpleDialog::closeEvent(event);
     if (event->isAccepted()) QCoreApplication::quit();
+}
+
+void QLoginForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QUI::QSimpleDialog::keyPressEvent(event);
 }

@@ -62,9 +62,10 @@ public slots:
     void onEventProcess(int event, qintptr param);
 
 protected:
+    // Escape would reject the dialog, which hides it; these windows stay until closed.
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override {}  // Escape must not hide the only window
 
 private:
     void showPage(int page);

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -614,4 +615,12 @@ void QMainForm::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QUI::QFramelessDialog::mouseReleaseEvent(event);
+}
+
+void QMainForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QUI::QFramelessDialog::keyPressEvent(event);
 }

@@ -111,6 +111,8 @@ public slots:
     void _splitChatAndGiftMessage();
 
 protected:
+    // Escape would reject the dialog, which hides it; these windows stay until closed.
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,7 +120,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void reject() override {}  // Escape does not hide the overlay
 
 private:
     void connectController();

@@ -4,7 +4,7 @@
 #   with chat, entries and gifts; the hot key from the settings file toggles click-through (a
 #   click reaches the window beneath, then no longer does); logout from the menu brings the login
 #   window back; "split_gift_message" = 1 opens the gift window; qxsim dropping the link is
-#   followed by lines flowing again.
+#   followed by lines flowing again; "退出软件" ends the program.
 # Usage: e2e_overlay.sh BIN_DIR OUTPUT_DIR
 set -euo pipefail
 bin="$1"
@@ -179,4 +179,21 @@ done
 tail -n +"$((mark + 1))" "${out}/qxassistant.log" | grep -q "overlay wrote chat=[1-9]" ||
     fail "no lines after the link was dropped"
 shot 07-after-reconnect
+
+# 8. "退出软件", the menu's last entry, ends the program although the login window still exists.
+overlay=$(qx_wait_window "QX直播弹幕助手" 10) || fail "no overlay window for the exit"
+eval "$(xdotool getwindowgeometry --shell "$overlay")"
+xdotool mousemove $((X + 60)) $((Y + 150)) click 3
+sleep 1
+shot 08-exit-menu
+xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 150 + 5 + 5 * 30 + 15)) click 1
+for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$app" 2>/dev/null; then
+    gdb -p "$app" -batch -ex "thread apply all bt 8" >"${out}/hang.txt" 2>&1 || true
+    fail "退出软件 did not end the program"
+fi
+wait "$app" || fail "the program did not exit with status 0"
 echo "PASS: every stage; screenshots in ${out}"

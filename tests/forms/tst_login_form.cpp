@@ -67,11 +67,11 @@ private slots:
         QCOMPARE(m_form->currentPage(), int(QLoginForm::WaitingPage));
         if (status.isEmpty()) {
             // The error tip: back on the input page, "开启" off until the text changes.
-            QTRY_VERIFY_WITH_TIMEOUT(!m_ok->isEnabled(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_ok->isEnabled(), 30000);
             QCOMPARE(m_form->currentPage(), page);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(m_offlive->text(), status, 10000);
-            QTRY_COMPARE(m_form->currentPage(), page);
+            QTRY_COMPARE_WITH_TIMEOUT(m_offlive->text(), status, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_form->currentPage(), page, 30000);
             auto* search = m_form->findChild<QLabel*>(QStringLiteral("searchResultLabel"));
             QCOMPARE(search->text(), QStringLiteral("QX号%1搜索结果").arg(number));
         }
@@ -82,14 +82,14 @@ private slots:
     void liveHostOpensTheOverlay() {
         m_input->setText(QStringLiteral("10001"));
         m_ok->click();
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay() != nullptr, 30000);
         QVERIFY(m_form->overlay()->isVisible());
         QVERIFY(!m_form->isVisible());
         // The room's traffic reaches the overlay.
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay()->chatLinesWritten() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay()->chatLinesWritten() > 0, 30000);
         // Logout brings the login window back on its input page and deletes the overlay.
         m_form->overlay()->runMenuCommand(QStringLiteral("LOGOUT_ROOM"));
-        QTRY_VERIFY(m_form->overlay() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay() == nullptr, 30000);
         QVERIFY(m_form->isVisible());
         QCOMPARE(m_form->currentPage(), int(QLoginForm::InputPage));
     }

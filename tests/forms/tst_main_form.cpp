@@ -156,6 +156,18 @@ private slots:
         probe.disconnect_all();
     }
 
+    void exitClosesAVisibleOverlay() {
+        // "退出软件" closes the overlay while it is on screen; its destruction ends the event loop.
+        auto* form = new QMainForm;
+        QPointer<QMainForm> guard(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTest::keyClick(form, Qt::Key_Escape);
+        QVERIFY(form->isVisible());  // Escape does not hide it
+        form->runMenuCommand(QStringLiteral("EXIT_APP"));
+        QTRY_VERIFY(guard.isNull());
+    }
+
 private:
     QTemporaryDir m_dir;
 };
