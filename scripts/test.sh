@@ -21,11 +21,15 @@ configure() {
     local dir="$1"; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
+# run_suite DIR [CMAKE_ARGS...] [-- CTEST_ARGS...]
 run_suite() {
     local dir="$1"; shift
-    configure "$dir" "$@"
+    local cmake_args=() ctest_args=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do cmake_args+=("$1"); shift; done
+    [ $# -gt 0 ] && shift && ctest_args=("$@")
+    configure "$dir" "${cmake_args[@]}"
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "${ctest_args[@]}"
 }
 
 if [ "$mode" = plain ] || [ "$mode" = --plain ] || [ "$mode" = --all ]; then
@@ -39,7 +43,10 @@ if [ "$mode" = --asan ] || [ "$mode" = --all ]; then
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
         export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        run_suite build-asan -DQX_SANITIZE=ON -DQX_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+        # The end-to-end tests (label e2e) drive the plain build under Xvfb; every other test runs
+        # here again under the sanitizers.
+        run_suite build-asan -DQX_SANITIZE=ON -DQX_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
+            -- -LE e2e
     )
 fi
 
