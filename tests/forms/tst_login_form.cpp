@@ -3,6 +3,7 @@
 #include "forms/qloginform.h"
 #include "forms/qmainform.h"
 #include "tests/support/sim_process.h"
+#include "web/network_proxy.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,11 @@ private slots:
         m_ok = m_form->findChild<QPushButton*>(QStringLiteral("btnOk"));
         m_offlive = m_form->findChild<QLabel*>(QStringLiteral("offliveLabel"));
         QVERIFY(m_input && m_ok && m_offlive);
+        // Let the chat link finish its key exchange and join first: a lookup made while it is
+        // still joining is made again once it has, and the doubled answers would reach the next
+        // case.
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkProxy::Instance()->IsConnected(), 30000);
+        QTest::qWait(1500);
     }
 
     void typingRules() {
