@@ -192,9 +192,16 @@ void QLoginForm::onEdChanged(const QString& text) {
 
 void QLoginForm::onRcvMsg(int, int, netpacket::PacketBase* packet) {
     if (!packet) return;
-    // Everything goes through our own queue, overlay traffic included: the overlay may be deleted
-    // on the GUI thread at any moment, so the link thread never looks at it.
-    emit sigEventProcess(kEventRoomPacket, reinterpret_cast<qintptr>(packet));
+    // Everything goes through our own inbox, overlay traffic included: the overlay may be deleted
+    // on the GUI thread at any moment, so the link thread never looks at it. Only the packet that
+    // finds the inbox empty wakes the GUI thread; that wake-up takes everything there.
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_inboxMutex);
+        wake = m_inbox.empty();
+        m_inbox.emplace_back(packet);
+    }
+    if (wake) emit sigEventProcess(kEventRoomPacket, 0);
 }
 
 void QLoginForm::_onMenuAction(int action) {
@@ -233,9 +240,15 @@ void QLoginForm::_onConnectServer(bool isConnect) {
 void QLoginForm::onEventProcess(int event, qintptr param) {
     AssistantLogic* logic = AssistantLogic::Instance();
     switch (event) {
-        case kEventRoomPacket:
-            handlePacket(reinterpret_cast<netpacket::PacketBase*>(param));
+        case kEventRoomPacket: {
+            std::deque<std::unique_ptr<netpacket::PacketBase>> batch;
+            {
+                std::lock_guard<std::mutex> lock(m_inboxMutex);
+                batch.swap(m_inbox);
+            }
+            for (auto& packet : batch) handlePacket(packet.release());
             break;
+        }
         case kEventVersionChecked: {
             const bool asked = logic->IsUpdateCheckRequested();
             const bool silenced =

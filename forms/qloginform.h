@@ -9,6 +9,9 @@
 
 #include <QPointer>
 
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
 class LoginFlow;
@@ -41,7 +44,7 @@ public:
     int currentPage() const;
     LoginFlow* flow() const { return m_flow; }
 
-    /// Runs on the link thread: only posts the packet to the GUI thread.
+    /// Runs on the link thread: only puts the packet in the inbox and wakes the GUI thread.
     void onRcvMsg(int sid, int cid, netpacket::PacketBase* packet);
     void _onMenuAction(int action);
     void _onLoginStatus(int status);
@@ -51,8 +54,8 @@ public:
     void _onConnectServer(bool isConnect);
 
 signals:
-    // The parameter is wide enough for a packet's address; a packet travels with event 2025 and
-    // is deleted by the receiver.
+    // Event 2025 says the inbox holds packets (its parameter is unused); the other events carry
+    // a small number.
     void sigEventProcess(int event, qintptr param);
 
 public slots:
@@ -89,6 +92,12 @@ private:
     QLabel* m_offliveLabel = nullptr;
     QLineEdit* m_inputText = nullptr;
     QWidget* m_inputPage = nullptr;
+
+    // Packets from the link thread wait here for the GUI thread. The window owns them until they
+    // are handled, so a wake-up that is never delivered (the program ending, the window going)
+    // loses no memory.
+    std::mutex m_inboxMutex;
+    std::deque<std::unique_ptr<netpacket::PacketBase>> m_inbox;
 
     QPointer<QMainForm> m_mainForm;
     QPointer<QWidget> m_errorTip;
