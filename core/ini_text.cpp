@@ -1,6 +1,7 @@
 #include "core/ini_text.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace ini {
@@ -28,7 +29,10 @@ Lines split(const QByteArray& bytes) {
         out.bom = true;
         body.remove(0, kBom.size());
     }
-    const QString text = QString::fromUtf8(body);
+    // The mark taken off above is the file's own; a second one is text. (QString::fromUtf8 would
+    // drop it as well, so every write would lose one more.)
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decode(body);
     qsizetype start = 0;
     while (start < text.size()) {
         const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);

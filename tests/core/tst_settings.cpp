@@ -107,12 +107,24 @@ private slots:
         QCOMPARE(fileBytes(), QByteArray("[other]\na=1\n\n[assistant_setting]\nbk_trans=90\n"));
     }
 
-    // Stray carriage returns stay as they were, and a second identical write changes nothing.
-    void strayCarriageReturnsSurviveWrites() {
-        putFile("\r\r");
+    // Odd bytes at the start stay as they were, and a second identical write changes nothing.
+    void strayBytesSurviveWrites_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("once");
+        QTest::newRow("stray carriage returns")
+            << QByteArray("\r\r") << QByteArray("\r\r\n[assistant_setting]\nbk_trans=150\n");
+        // Only the first mark is the file's; the others are text and must not vanish one by one.
+        QTest::newRow("repeated byte-order marks")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF")
+            << QByteArray(
+                   "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\n\n[assistant_setting]\nbk_trans=150\n");
+    }
+    void strayBytesSurviveWrites() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, once);
+        putFile(file);
         QVERIFY(WriteSetting(QStringLiteral("bk_trans"), QStringLiteral("150")));
-        const QByteArray once = fileBytes();
-        QCOMPARE(once, QByteArray("\r\r\n[assistant_setting]\nbk_trans=150\n"));
+        QCOMPARE(fileBytes(), once);
         QVERIFY(WriteSetting(QStringLiteral("bk_trans"), QStringLiteral("150")));
         QCOMPARE(fileBytes(), once);
     }
