@@ -2,6 +2,7 @@
 
 #include "link/frame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,10 +52,18 @@ void ChatConnection::sendRaw(const std::string& bytes) {
         m_tx.process(reinterpret_cast<std::uint8_t*>(m_out.data() + start), bytes.size());
 }
 
+void ChatConnection::holdAfter(std::size_t keep, std::chrono::steady_clock::time_point until) {
+    m_holding = true;
+    m_holdKeep = std::min(keep, m_out.size());
+    m_holdUntil = until;
+}
+
 bool ChatConnection::flush() {
+    if (m_holding && std::chrono::steady_clock::now() >= m_holdUntil) m_holding = false;
+    const std::size_t limit = m_holding ? m_holdKeep : m_out.size();
     std::size_t sent = 0;
-    while (sent < m_out.size()) {
-        const ssize_t n = ::send(m_fd, m_out.data() + sent, m_out.size() - sent, MSG_NOSIGNAL);
+    while (sent < limit) {
+        const ssize_t n = ::send(m_fd, m_out.data() + sent, limit - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -64,5 +73,6 @@ bool ChatConnection::flush() {
         return false;
     }
     m_out.erase(0, sent);
+    if (m_holding) m_holdKeep -= sent;
     return true;
 }

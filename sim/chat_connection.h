@@ -35,7 +35,9 @@ public:
     // Queues one message (the prefix is added here) or raw wire bytes (hostile traffic).
     void send(const std::string& message);
     void sendRaw(const std::string& bytes);
-    // Writes what the socket takes; false when it failed.
+    // Writes only the first `keep` of the bytes not yet written until `until`, the rest after it.
+    void holdAfter(std::size_t keep, std::chrono::steady_clock::time_point until);
+    // Writes what the socket takes (and is not held back); false when it failed.
     bool flush();
     std::size_t pending() const { return m_out.size(); }
 
@@ -47,4 +49,7 @@ private:
     Rc4 m_tx;
     std::string m_in;   // deciphered bytes not yet taken as messages
     std::string m_out;  // enciphered bytes not yet written
+    bool m_holding = false;
+    std::size_t m_holdKeep = 0;  // bytes of m_out that may still go out during the hold
+    std::chrono::steady_clock::time_point m_holdUntil;
 };

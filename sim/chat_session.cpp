@@ -227,6 +227,7 @@ std::string ChatSession::answerRoomJoin(const RequestBody& request) {
         m_traffic = std::make_unique<TrafficGenerator>(
             m_config.seed + static_cast<std::uint32_t>(m_connection->id()), t, m_config.hostile);
         m_nextEvent = Clock::now();
+        m_joinedAt = m_nextEvent;
     }
     return bytes(b);
 }
@@ -244,14 +245,33 @@ std::optional<ChatSession::Clock::time_point> ChatSession::pump(Clock::time_poin
             m_backlogLogged = true;
         } else {
             m_backlogLogged = false;
+            std::size_t lastWireSize = 0;
             for (int i = 0; i < m_config.burst; ++i) {
                 for (const TrafficFrame& frame : m_traffic->next()) {
                     m_connection->send(frame.message);
+                    lastWireSize = frame.message.size() + 4;
                     ++m_trafficFrames;
                 }
             }
+            if (lastWireSize > 0) maybeStall(now, lastWireSize);
         }
         m_nextEvent += interval;
     }
     return m_nextEvent;
+}
+
+void ChatSession::maybeStall(Clock::time_point now, std::size_t lastWireSize) {
+    if (m_stalled || m_config.stallAfter <= 0 ||
+        now - m_joinedAt < std::chrono::duration<double>(m_config.stallAfter))
+        return;
+    m_stalled = true;
+    // The client gets the frames before the last one and the first half of it, then nothing
+    // until the stall is over.
+    const std::size_t keep = m_connection->pending() - (lastWireSize + 1) / 2;
+    const auto until = now + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(m_config.stallFor));
+    m_connection->holdAfter(keep, until);
+    SimLog("chat #%d stalls mid-frame for %.1f s (%zu of %zu bytes of a frame sent)",
+           m_connection->id(), m_config.stallFor, lastWireSize - (lastWireSize + 1) / 2,
+           lastWireSize);
 }

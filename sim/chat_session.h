@@ -20,6 +20,8 @@ struct ChatServerConfig {
     std::uint32_t seed = 1;
     double dropAfter = 0;
     bool hostile = false;
+    double stallAfter = 0;  // seconds after the join; 0 never
+    double stallFor = 20;
 };
 
 class RequestBody;
@@ -50,6 +52,8 @@ private:
     std::string answerUserInfo(const RequestBody& request);
     std::string answerLiveState(const RequestBody& request);
     std::string answerRoomJoin(const RequestBody& request);
+    // Starts the --stall-after stall once it is due, cutting the frame just queued in two.
+    void maybeStall(Clock::time_point now, std::size_t lastWireSize);
 
     std::unique_ptr<ChatConnection> m_connection;
     const ChatServerConfig& m_config;
@@ -58,6 +62,8 @@ private:
     int m_askedUid = 0;  // the last account asked about: the viewer count before a join
     std::unique_ptr<TrafficGenerator> m_traffic;
     Clock::time_point m_nextEvent;
+    Clock::time_point m_joinedAt;
+    bool m_stalled = false;  // the one mid-frame stall of this connection has begun
     bool m_backlogLogged = false;
     long long m_trafficFrames = 0;
 };

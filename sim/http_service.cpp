@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdlib>
 #include <httplib.h>
 
@@ -101,6 +102,10 @@ void SimHttpService::registerRoutes() {
     });
 
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        // A slow server: the request is read, the answer takes its time (one server thread
+        // each, so requests wait side by side).
+        if (m_config.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_config.delayMs));
         // The browser opens the download page and the reporting library sends no credentials.
         if (req.path == "/download" || IsReportServiceRequest(req.method, req.path))
             return httplib::Server::HandlerResponse::Unhandled;

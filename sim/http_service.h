@@ -17,6 +17,7 @@ struct SimHttpConfig {
     std::string credentials;             // "name:password" the requests must carry
     std::string offerVersion = "1.2.0";  // what the update check offers
     int chatPort = 0;                    // what the chat-server lookup answers
+    int delayMs = 0;                     // every answer waits this long (a slow server)
 };
 
 class SimHttpService {

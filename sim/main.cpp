@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     chatConfig.seed = options.seed;
     chatConfig.dropAfter = options.dropAfter;
     chatConfig.hostile = options.hostile;
+    chatConfig.stallAfter = options.stallAfter;
+    chatConfig.stallFor = options.stallFor;
     ChatServer chat(chatConfig);
     const int chatPort = chat.bind(options.chatPort);
     if (chatPort < 0) {
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     httpConfig.credentials = deploy.http_credentials;
     httpConfig.offerVersion = options.offerVersion;
     httpConfig.chatPort = chatPort;
+    httpConfig.delayMs = options.httpDelayMs;
     SimHttpService http(httpConfig);
     const int httpPort = http.bind(options.httpPort);
     if (httpPort < 0) {

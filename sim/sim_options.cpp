@@ -75,6 +75,14 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* o, std::s
             if (!takeValue()) return false;
             if (!toInt(value, 0, 4294967295L, &n)) return bad();
             o->seed = static_cast<std::uint32_t>(n);
+        } else if (name == "--stall-after" || name == "--stall-for") {
+            if (!takeValue()) return false;
+            if (!toDouble(value, name == "--stall-for" ? 0.1 : 0, 1e5, &d)) return bad();
+            (name == "--stall-after" ? o->stallAfter : o->stallFor) = d;
+        } else if (name == "--http-delay") {
+            if (!takeValue()) return false;
+            if (!toInt(value, 0, 600000, &n)) return bad();
+            o->httpDelayMs = static_cast<int>(n);
         } else if (name == "--duration" || name == "--drop-after") {
             if (!takeValue()) return false;
             if (!toDouble(value, 0, 1e7, &d)) return bad();
@@ -114,6 +122,11 @@ std::string SimUsage() {
         "  --duration S         exit after S seconds (default: run until interrupted)\n"
         "  --drop-after S       close every chat connection S seconds after it was accepted\n"
         "  --hostile            mix malformed and out-of-range frames into the traffic\n"
+        "  --stall-after S      S seconds after a room is joined, send half of a traffic frame,\n"
+        "                       then hold the rest and everything after it back (once per\n"
+        "                       connection; requests are still read)\n"
+        "  --stall-for S        how long that stall lasts (default 20)\n"
+        "  --http-delay MS      answer every HTTP request MS milliseconds late (default 0)\n"
         "  --offer-version V    version the update check offers (default 1.2.0: no update)\n"
         "  --help               this text\n"
         "\n"

@@ -11,9 +11,12 @@ struct SimOptions {
     double rate = 5.0;  // generated room events per second on each joined connection
     int burst = 1;      // events sent back to back; bursts are spaced to keep the rate
     std::uint32_t seed = 1;
-    double duration = 0;   // seconds until qxsim exits; 0 runs until SIGINT or SIGTERM
-    double dropAfter = 0;  // seconds after which each chat connection is closed; 0 never
-    bool hostile = false;  // mix malformed frames into the traffic
+    double duration = 0;    // seconds until qxsim exits; 0 runs until SIGINT or SIGTERM
+    double dropAfter = 0;   // seconds after which each chat connection is closed; 0 never
+    bool hostile = false;   // mix malformed frames into the traffic
+    double stallAfter = 0;  // seconds after a join at which a frame is cut in two; 0 never
+    double stallFor = 20;   // how long the second half and everything after it are held back
+    int httpDelayMs = 0;    // every HTTP answer waits this long before it is written
     std::string offerVersion = "1.2.0";  // version the update check offers
     bool help = false;
 };

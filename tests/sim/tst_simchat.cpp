@@ -208,6 +208,34 @@ private slots:
         QCOMPARE(again.handshake(sim.deviceToken().toStdString()), 0);
     }
 
+    void stallsMidFrameThenCarriesOn() {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--rate"), QStringLiteral("200"),
+                            QStringLiteral("--stall-after"), QStringLiteral("0.3"),
+                            QStringLiteral("--stall-for"), QStringLiteral("2")}),
+                 qPrintable(sim.errorString()));
+        ChatTestClient client;
+        QVERIFY(client.connectTo(sim.chatPort()));
+        QCOMPARE(client.handshake(sim.deviceToken().toStdString()), 0);
+        client.send(0x0200, 1, packMap({{"cid", kLiveChannel}, {"roomId", kLiveRoom}}));
+        QVERIFY(sim.waitForLog(QRegularExpression(QStringLiteral("stalls mid-frame"))));
+        // The whole frames sent before the cut arrive, then a half frame and silence: the link
+        // stays open and no message completes.
+        std::string message;
+        bool silent = false;
+        for (int i = 0; i < 100000 && !silent; ++i) silent = !client.receive(&message, 1000);
+        QVERIFY(silent);
+        QVERIFY(client.isOpen());
+        // Once the stall is over the cut frame completes, whole, and the traffic goes on.
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(client.receive(&message, 10000));
+            talk::HeadFrame head;
+            QVERIFY(talk::ReadHead(message.data(), message.size(), head));
+            const std::string body = message.substr(talk::HeadFrame::kSize);
+            QCOMPARE(msgpack::unpack(body.data(), body.size()).get().type, msgpack::type::MAP);
+        }
+    }
+
     void hostileFramesAreMixedIn() {
         SimProcess sim;
         QVERIFY2(sim.start({QStringLiteral("--hostile"), QStringLiteral("--rate"),

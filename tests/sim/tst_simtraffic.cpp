@@ -217,6 +217,11 @@ private slots:
                                             QStringLiteral("--drop-after"),
                                             QStringLiteral("4"),
                                             QStringLiteral("--hostile"),
+                                            QStringLiteral("--stall-after"),
+                                            QStringLiteral("3"),
+                                            QStringLiteral("--stall-for=7"),
+                                            QStringLiteral("--http-delay"),
+                                            QStringLiteral("250"),
                                             QStringLiteral("--offer-version"),
                                             QStringLiteral("1.3.0")}
                              << true;
@@ -229,6 +234,10 @@ private slots:
             << QStringList{QStringLiteral("--rate"), QStringLiteral("-1")} << false;
         QTest::newRow("burst 0") << QStringList{QStringLiteral("--burst"), QStringLiteral("0")}
                                  << false;
+        QTest::newRow("stall of no length")
+            << QStringList{QStringLiteral("--stall-for"), QStringLiteral("0")} << false;
+        QTest::newRow("negative HTTP delay")
+            << QStringList{QStringLiteral("--http-delay"), QStringLiteral("-5")} << false;
         QTest::newRow("missing value") << QStringList{QStringLiteral("--seed")} << false;
         QTest::newRow("version with markup")
             << QStringList{QStringLiteral("--offer-version"), QStringLiteral("<b>1</b>")} << false;
@@ -250,6 +259,9 @@ private slots:
             QCOMPARE(options.seed, 42u);
             QCOMPARE(options.dropAfter, 4.0);
             QVERIFY(options.hostile);
+            QCOMPARE(options.stallAfter, 3.0);
+            QCOMPARE(options.stallFor, 7.0);
+            QCOMPARE(options.httpDelayMs, 250);
             QCOMPARE(options.offerVersion, std::string("1.3.0"));
         }
     }
