@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Fault injection against the real program under Xvfb, fed by qxsim with hostile frames mixed in:
+#   0. every HTTP answer comes 1.5 s late from the start (slow but answering): the login, the
+#      portrait, the version check and the gift catalogue still go through;
 #   1. qxsim drops the chat link every 30 s (twice);
 #   2. nothing listens at all for a while (connections refused);
 #   3. the HTTP port accepts and never answers, the chat port refuses;
-#   4. qxsim is frozen (SIGSTOP) mid-stream, so a frame and every HTTP answer stall, then resumes.
+#   4. qxsim is frozen (SIGSTOP) mid-stream, so a frame and every HTTP answer stall, then resumes;
+#   5. qxsim sends half of a frame and holds the rest back for a while (the link stays open and
+#      the program's heartbeats are read), then carries on.
 # After each the overlay must show new chat lines again; at the end the program still runs and
 # the settings file reads back whole with every value it had.
 #   scripts/faults.sh [--short] [BIN_DIR]     BIN_DIR defaults to build/bin
-# --short uses 10 s drops and shorter outages (about 3 minutes instead of about 6).
+# --short uses 10 s drops and shorter outages (about 4 minutes instead of about 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 short=0
@@ -15,8 +19,8 @@ if [ "${1:-}" = --short ]; then short=1; shift; fi
 bin="$(cd "${1:-build/bin}" && pwd)"
 source tests/e2e/x_session.sh
 
-drop=30 outage=30 frozen=25
-[ "$short" -eq 1 ] && drop=10 outage=12 frozen=10
+drop=30 outage=30 frozen=25 stall=40
+[ "$short" -eq 1 ] && drop=10 outage=12 frozen=10 stall=15
 out=$(mktemp -d -t qx-faults.XXXXXX)
 blackhole=""
 trap 'qx_stop_all; [ -n "$blackhole" ] && kill "$blackhole" 2>/dev/null; echo "logs in ${out}"' EXIT
@@ -48,7 +52,7 @@ export APPDATA="${out}/appdata"
 
 qx_start_x
 qx_write_deploy "$out"
-qx_start_sim "$bin" --rate 40 --hostile --drop-after "$drop"
+qx_start_sim "$bin" --rate 40 --hostile --drop-after "$drop" --http-delay 1500
 
 QT_LOGGING_RULES="qx.forms.info=true" "${bin}/qxassistant" >"$log" 2>&1 &
 app=$!
@@ -60,9 +64,9 @@ xdotool mousemove $((X + 170)) $((Y + 111)) click 1
 xdotool key --clearmodifiers ctrl+a BackSpace
 xdotool type --delay 30 10001
 xdotool mousemove $((X + 170)) $((Y + 156)) click 1
-qx_wait_window "QX直播弹幕助手" 30 >/dev/null || fail "10001 did not open the overlay"
+qx_wait_window "QX直播弹幕助手" 40 >/dev/null || fail "10001 did not open the overlay"
 lines_after 20 0 || fail "no chat lines at the start"
-echo "joined with hostile frames mixed in"
+echo "joined with hostile frames mixed in, over HTTP answering 1.5 s late"
 
 # 1. Two drops by the server.
 for n in 1 2; do
@@ -107,6 +111,21 @@ m=$(mark)
 kill -CONT "$QX_SIM_PID"
 lines_after 120 "$m" || fail "no lines after the server thawed"
 echo "frozen server: recovered"
+
+# 5. A frame cut in two, the rest held back.
+kill "$QX_SIM_PID"; wait "$QX_SIM_PID" 2>/dev/null || true
+qx_start_sim "$bin" --rate 40 --hostile --stall-after 5 --stall-for "$stall"
+for _ in $(seq 1200); do
+    grep -q "stalls mid-frame" "$QX_SIM_LOG" && break
+    sleep 0.1
+done
+grep -q "stalls mid-frame" "$QX_SIM_LOG" || fail "the program did not join again before the stall"
+sleep "$stall"
+alive "a frame stalled halfway"
+sleep 2
+m=$(mark)
+lines_after 60 "$m" || fail "no lines after the stalled frame went on"
+echo "frame stalled halfway: recovered"
 
 # The program is still up and the settings file is whole, every value as it was.
 alive "the end"
