@@ -2,6 +2,7 @@
 // file log, then the login window and the event loop.
 #include "app/crash_capture.h"
 #include "app/file_log.h"
+#include "app/quit_signals.h"
 #include "forms/qloginform.h"
 #include "forms/startup_hooks.h"
 
@@ -19,6 +20,11 @@ int main(int argc, char* argv[]) {
     InstallFontSubstitutions();
     LogOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/logs/qxassistant.log"));
     InstallUsageReporting();
+
+    // SIGTERM and SIGINT end the program as "退出软件" does.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app,
+                     [](int) { QCoreApplication::quit(); });
 
     auto* login = new QLoginForm();
     login->show();
