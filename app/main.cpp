@@ -5,6 +5,7 @@
 #include "app/quit_signals.h"
 #include "forms/qloginform.h"
 #include "forms/startup_hooks.h"
+#include "link/room_service.h"
 
 #include <QApplication>
 
@@ -30,5 +31,6 @@ int main(int argc, char* argv[]) {
     login->show();
     const int result = app.exec();
     delete login;
+    RoomService::instance()->Shutdown();
     return result;
 }

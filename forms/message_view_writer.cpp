@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVector>
 
+#include <malloc.h>
+
 namespace {
 
 const QColor kNameColour(0x53, 0x9d, 0xd2);
@@ -86,6 +88,9 @@ void MessageViewWriter::clearView() {
     m_view->clearAll();
     m_inDocument.clear();
     m_lines = 0;
+    // The old lines' memory is free now; hand it back to the system instead of keeping it for
+    // the next screenful (the program runs for hours beside a game).
+    malloc_trim(0);
     QTextCursor c = m_view->textCursor();
     c.setBlockFormat(LineBlockFormat());
     m_view->setTextCursor(c);

@@ -38,6 +38,8 @@ std::string RoomService::StatusName(int code) {
     }
 }
 
+void RoomService::Shutdown() { m_link->Shutdown(); }
+
 void RoomService::ConnectTo(const char* host, int port) { m_link->ConnectTo(host, port); }
 
 void RoomService::Disconnect() { m_link->Close(); }

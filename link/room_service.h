@@ -42,6 +42,10 @@ public:
 
     talk::net::WebLink* link() { return m_link; }
 
+    // The program is ending: the link thread stops and the connection closes, before main
+    // returns and static objects the thread uses are destroyed. Nothing is received afterwards.
+    void Shutdown();
+
     /// Runs on the link thread.
     void OnConnectChange(int code) override;
     /// Runs on the link thread.

@@ -40,6 +40,12 @@ void TcpLinkBase::StartThread() {
     ConsoleTrace("[net] new net %d", identity(this));
 }
 
+void TcpLinkBase::Shutdown() {
+    StopThread();
+    // A thread that did not stop in time still owns the client.
+    if (!m_detached && m_client) m_client->close();
+}
+
 void TcpLinkBase::StopThread() {
     if (!m_thread.joinable()) return;
     ConsoleTrace("[net] tcp thread destroy");
@@ -56,6 +62,7 @@ void TcpLinkBase::StopThread() {
         // Never killed: a thread stuck in a handler finishes on its own time.
         ConsoleTrace("[net] net thread stop timeout %d", identity(this));
         m_thread.detach();
+        m_detached = true;
     }
 }
 

@@ -54,6 +54,9 @@ public:
 
     // One pass of the thread's loop: commands, poll, timer. For a link without a thread.
     void Tick();
+    // Any thread but the link thread, as the program ends: stops the thread and closes the
+    // connection. Commands given afterwards are kept and never run.
+    void Shutdown();
 
     int linkState() const { return m_linkState.load(); }
     std::uint32_t ticks() const { return m_ticks.load(); }
@@ -86,6 +89,7 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;
     bool m_threadEnded = false;
+    bool m_detached = false;  // a thread that did not stop in time was left to end on its own
 };
 
 }  // namespace net

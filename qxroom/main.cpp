@@ -1,29 +1,19 @@
 // qxroom: logs in to a host's room as the program does, without any window, and prints the
 // room's traffic as JSON lines on standard output. Messages for people go to standard error.
 
+#include "app/quit_signals.h"
 #include "core/deploy_config.h"
 #include "qxroom/room_client.h"
 #include "qxroom/room_options.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-int g_signalPipe[2] = {-1, -1};
-
-void onStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -58,10 +48,7 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return kExitUsage;
-    QSocketNotifier stopNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    QuitSignals stopSignals;  // SIGINT and SIGTERM
     std::signal(SIGPIPE, SIG_IGN);
 
     int code = kExitDone;
@@ -71,7 +58,7 @@ int main(int argc, char** argv) {
             code = c;
             app.exit(c);
         });
-        QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
+        QObject::connect(&stopSignals, &QuitSignals::quitRequested, &app, [&](int) {
             std::fprintf(stderr, "qxroom: stopped\n");
             app.exit(kExitDone);
         });

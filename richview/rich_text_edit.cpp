@@ -53,6 +53,9 @@ QRichTextEdit::QRichTextEdit(QWidget* parent) : QTextBrowser(parent) {
     option.setTextDirection(Qt::LeftToRight);
     document()->setDefaultTextOption(option);
     setAttribute(Qt::WA_Hover);
+    // The program writes this document all the time: an undo step would take back a received
+    // line, and keeping the steps costs memory for every insertion.
+    document()->setUndoRedoEnabled(false);
 
     // The tip is a window of its own so it can reach above the view's top edge.
     m_tipWindow = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint |

@@ -57,13 +57,7 @@ qx_start_sim "$bin" --rate 40 --hostile --drop-after "$drop" --http-delay 1500
 QT_LOGGING_RULES="qx.forms.info=true" "${bin}/qxassistant" >"$log" 2>&1 &
 app=$!
 QX_PIDS+=($app)
-login=$(qx_wait_window "QX弹幕助手－登录" 30) || fail "no login window"
-eval "$(xdotool getwindowgeometry --shell "$login")"
-sleep 1
-xdotool mousemove $((X + 170)) $((Y + 111)) click 1
-xdotool key --clearmodifiers ctrl+a BackSpace
-xdotool type --delay 30 10001
-xdotool mousemove $((X + 170)) $((Y + 156)) click 1
+qx_login 10001 || fail "no login window"
 qx_wait_window "QX直播弹幕助手" 40 >/dev/null || fail "10001 did not open the overlay"
 lines_after 20 0 || fail "no chat lines at the start"
 echo "joined with hostile frames mixed in, over HTTP answering 1.5 s late"

@@ -13,7 +13,7 @@ packages=(
     # fonts: Chinese text must never fall back to boxes
     fonts-wqy-microhei
     # tests, benchmarks and fuzzers
-    libbenchmark-dev clang libclang-rt-14-dev
+    libbenchmark-dev clang libclang-rt-14-dev valgrind
     # end-to-end tests: real windows under a virtual X server
     xvfb xauth xdotool imagemagick x11-utils xcompmgr trayer
 )

@@ -26,13 +26,7 @@ qx_start_sim "$bin" --rate 200
 "${bin}/qxassistant" >"$log" 2>&1 &
 app=$!
 QX_PIDS+=($app)
-login=$(qx_wait_window "QX弹幕助手－登录" 30) || { echo "no login window" >&2; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$login")"
-sleep 1
-xdotool mousemove $((X + 170)) $((Y + 111)) click 1
-xdotool key --clearmodifiers ctrl+a BackSpace
-xdotool type --delay 30 10001
-xdotool mousemove $((X + 170)) $((Y + 156)) click 1
+qx_login 10001 || { echo "no login window" >&2; exit 1; }
 qx_wait_window "QX直播弹幕助手" 30 >/dev/null || { echo "no overlay" >&2; exit 1; }
 
 ticks=$(getconf CLK_TCK)

@@ -56,14 +56,7 @@ QT_LOGGING_RULES="*.debug=true" "${bin}/qxassistant" >"${out}/qxassistant.log" 2
 QX_PIDS+=($!)
 app=$!
 
-login=$(qx_wait_window "QX弹幕助手－登录" 30) || fail "the login window did not appear"
-xdotool windowfocus "$login" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$login")"
-sleep 1
-xdotool mousemove $((X + 170)) $((Y + 111)) click 1
-xdotool key --clearmodifiers ctrl+a BackSpace
-xdotool type --delay 30 10001
-xdotool mousemove $((X + 170)) $((Y + 156)) click 1
+qx_login 10001 || fail "the login window did not appear"
 qx_wait_window "QX直播弹幕助手" 30 >/dev/null || fail "10001 did not open the overlay"
 
 # Past the first drop and the reconnect that follows it, with reports sent on the way.

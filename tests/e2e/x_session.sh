@@ -75,6 +75,20 @@ qx_wait_window() {
     return 1
 }
 
+# Waits up to $2 seconds (default 30) for the login window, types the number $1 into it and
+# presses its button. Fails when the window does not appear.
+qx_login() {
+    local number="$1" seconds="${2:-30}" login X Y WIDTH HEIGHT SCREEN WINDOW
+    login=$(qx_wait_window "QX弹幕助手－登录" "$seconds") || return 1
+    xdotool windowfocus "$login" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$login")"
+    sleep 1
+    xdotool mousemove $((X + 170)) $((Y + 111)) click 1
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 30 "$number"
+    xdotool mousemove $((X + 170)) $((Y + 156)) click 1
+}
+
 qx_stop_all() {
     local i
     for ((i = ${#QX_PIDS[@]} - 1; i >= 0; i--)); do

@@ -4,6 +4,7 @@
 #include "core/deploy_config.h"
 #include "fake_chat_server.h"
 #include "link/room_service.h"
+#include "link/web_link.h"
 #include "netpacket/packet_replies.h"
 
 #include <QtTest>
@@ -132,6 +133,14 @@ private slots:
 
         service->Disconnect();
         QVERIFY(waitFor([&] { return !service->IsConnected(); }));
+
+        // As the program ends the link thread stops for good; a later request is only queued.
+        service->Shutdown();
+        QVERIFY(!service->link()->threadRunning());
+        const int connections = server.acceptedCount();
+        service->ConnectTo("127.0.0.1", server.port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QCOMPARE(server.acceptedCount(), connections);
     }
 };
 
