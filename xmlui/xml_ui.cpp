@@ -102,6 +102,11 @@ QObject* QXmlUI::createLayoutItem(const TiXmlElement* element, QWidget* parent) 
     const QString name = QString::fromUtf8(element->Value());
     QObject* item = QUI::LayoutItemFactoryRegistry::instance().create(name, parent);
     if (!item) return nullptr;
+    // With no parent (a layout item at the top of a file) nobody would ever delete it.
+    if (!parent) {
+        delete item;
+        return nullptr;
+    }
     applyAttributes(element, item);
     if (auto* box = qobject_cast<QLayoutWidget*>(parent)) {
         if (auto* spacer = qobject_cast<QSpacerItemEx*>(item)) box->addSpacerItem(spacer);

@@ -162,6 +162,12 @@ private slots:
         QVERIFY(m_log->take().contains(QStringLiteral("QXmlUI::createFromFile loadXmlOk")));
     }
 
+    // A spacer at the top of a file without a host has nowhere to go: nothing is returned and
+    // nothing is kept (LeakSanitizer watches the sanitizer build).
+    void topLevelSpacerWithoutHostIsNotKept() {
+        QVERIFY(!build(wrap("<QSpacerItemEx fixWidth=\"10\"/>"), nullptr));
+    }
+
     void attributes() {
         QWidget host;
         QWidget* top = build(
