@@ -1,7 +1,8 @@
 // Draws the three emoticon sets into a resource folder:
 //   sys/1.gif ... sys/98.gif      system set (GIF, 28 px)
 //   vip/1.gif ... vip/48.gif      member set (GIF, 32 px, gold)
-//   fable/000.ani ... 211.ani     animal set (ANI, 30-40 px)
+//   fable/000.ani ... 211.ani     animal set (ANI, 26-30 px: every decoded frame of a set that
+//                                 is in use stays in memory, so the pictures stay small)
 // Usage: qx_emoticons <output folder> [--sheet preview.png]
 // The output is deterministic: running it again rewrites the same files.
 
@@ -236,11 +237,11 @@ struct Animal {
 
 QList<Picture> FableSet(QList<int>* delays) {
     const Animal animals[] = {
-        {Head::Cat, QColor(0xF5A25D), 36},   {Head::Dog, QColor(0xE8C08A), 36},
-        {Head::Bear, QColor(0xB07A4A), 36},  {Head::Rabbit, QColor(0xF6F2EE), 40},
-        {Head::Panda, QColor(0xF7F7F7), 38}, {Head::Pig, QColor(0xFFB8C6), 34},
-        {Head::Fox, QColor(0xFF8A3D), 36},   {Head::Frog, QColor(0x86D95A), 34},
-        {Head::Chick, QColor(0xFFE04A), 30}, {Head::Mouse, QColor(0xC3C8D0), 32},
+        {Head::Cat, QColor(0xF5A25D), 28},   {Head::Dog, QColor(0xE8C08A), 28},
+        {Head::Bear, QColor(0xB07A4A), 28},  {Head::Rabbit, QColor(0xF6F2EE), 30},
+        {Head::Panda, QColor(0xF7F7F7), 30}, {Head::Pig, QColor(0xFFB8C6), 28},
+        {Head::Fox, QColor(0xFF8A3D), 28},   {Head::Frog, QColor(0x86D95A), 28},
+        {Head::Chick, QColor(0xFFE04A), 26}, {Head::Mouse, QColor(0xC3C8D0), 26},
     };
     QList<Picture> set;
     int a = 0;
@@ -252,8 +253,8 @@ QList<Picture> FableSet(QList<int>* delays) {
         }
         ++a;
     }
-    set.append(SymbolPicture(32, Sym(Symbol::Paw, QColor(0xF08BA8), Motion::Pulse), 6));
-    set.append(SymbolPicture(32, Sym(Symbol::Bone, QColor(0xF3EBDD), Motion::Still), 8));
+    set.append(SymbolPicture(28, Sym(Symbol::Paw, QColor(0xF08BA8), Motion::Pulse), 6));
+    set.append(SymbolPicture(28, Sym(Symbol::Bone, QColor(0xF3EBDD), Motion::Still), 8));
     delays->append(100);
     delays->append(150);
     return set;
