@@ -2,12 +2,15 @@
 # Soak: qxsim streams 200 room events a second (chat, entries and gifts) into the real program
 # under Xvfb for a while. Samples the program's RSS and thread count every 10 s and prints its CPU
 # use at the end, then checks the targets: RSS at most 64 MB after warm-up, at most 2 MB growth
-# from minute 2 to the end, no more threads at the end than at minute 2.
-#   scripts/soak.sh [SECONDS] [BIN_DIR]     default 600 seconds, build/bin
+# from the end of the warm-up (minute 2) to the end, no more threads at the end than then.
+#   scripts/soak.sh [--short] [SECONDS] [BIN_DIR]     default 600 seconds, build/bin
+# --short runs 180 seconds with a one-minute warm-up (what scripts/test.sh --all runs).
 # Not a ctest: it takes minutes. The samples go to a CSV file whose path is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-600}"
+warm=120 seconds=600
+if [ "${1:-}" = --short ]; then warm=60 seconds=180; shift; fi
+seconds="${1:-$seconds}"
 bin="$(cd "${2:-build/bin}" && pwd)"
 source tests/e2e/x_session.sh
 
@@ -45,17 +48,17 @@ for ((t = 10; t <= seconds; t += 10)); do
     r=$(rss_kb) n=$(threads)
     echo "${t},${r},${n}" >>"$csv"
     echo "t=${t}s rss=$((r / 1024)) MB threads=${n}"
-    if [ "$t" -eq 120 ] || { [ -z "$rss2" ] && [ "$t" -ge 120 ]; }; then rss2=$r threads2=$n; fi
+    if [ -z "$rss2" ] && [ "$t" -ge "$warm" ]; then rss2=$r threads2=$n; fi
 done
 cpu=$(($(cpu_ticks) - cpu0))
 elapsed=$(($(date +%s) - start))
 r=$(rss_kb) n=$(threads)
-peak=$(awk -F, 'NR > 1 && $1 >= 120 {if ($2 > m) m = $2} END {print m + 0}' "$csv")
+peak=$(awk -F, -v warm="$warm" 'NR > 1 && $1 >= warm {if ($2 > m) m = $2} END {print m + 0}' "$csv")
 echo "samples: ${csv}"
 echo "CPU: $(awk -v c="$cpu" -v k="$ticks" -v e="$elapsed" 'BEGIN {printf "%.1f", 100 * c / k / e}')% of one core over ${elapsed} s"
 if [ -n "$rss2" ]; then
-    echo "RSS at 2 min $((rss2 / 1024)) MB, at the end $((r / 1024)) MB, growth $(((r - rss2))) kB, peak after warm-up $((peak / 1024)) MB"
-    echo "threads at 2 min ${threads2}, at the end ${n}"
+    echo "RSS at ${warm} s $((rss2 / 1024)) MB, at the end $((r / 1024)) MB, growth $(((r - rss2))) kB, peak after warm-up $((peak / 1024)) MB"
+    echo "threads at ${warm} s ${threads2}, at the end ${n}"
     ok=1
     [ "$peak" -le $((64 * 1024)) ] || { echo "over target: RSS above 64 MB"; ok=0; }
     [ $((r - rss2)) -le 2048 ] || { echo "over target: RSS grew more than 2 MB"; ok=0; }

@@ -5,14 +5,16 @@
 #   scripts/test.sh --tsan     ThreadSanitizer build in build-tsan/ of the tests labelled "tsan"
 #   scripts/test.sh --fuzz     every fuzzer for 60 seconds (scripts/fuzz.sh)
 #   scripts/test.sh --package  the .deb from build/ installed, started and removed (package-check.sh)
+#   scripts/test.sh --long     the short fault run (faults.sh --short, about 4 minutes) and the
+#                              short soak (soak.sh --short, 3 minutes) against build/bin
 #   scripts/test.sh --all      all of the above, one after the other (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode="${1:-plain}"
 case "$mode" in
-    plain|--plain|--asan|--tsan|--fuzz|--package|--all) ;;
-    *) echo "usage: $0 [--asan|--tsan|--fuzz|--package|--all]" >&2; exit 2 ;;
+    plain|--plain|--asan|--tsan|--fuzz|--package|--long|--all) ;;
+    *) echo "usage: $0 [--asan|--tsan|--fuzz|--package|--long|--all]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh
 
@@ -67,6 +69,14 @@ if [ "$mode" = --package ] || [ "$mode" = --all ]; then
     echo "== package: install the .deb, start it, remove it"
     [ -f build/build.ninja ] || configure build
     bash scripts/package-check.sh build
+fi
+
+if [ "$mode" = --long ] || [ "$mode" = --all ]; then
+    echo "== faults and soak, short versions"
+    [ -f build/build.ninja ] || configure build
+    cmake --build build -j "$jobs" --target qxassistant qxsim
+    bash scripts/faults.sh --short build/bin
+    bash scripts/soak.sh --short
 fi
 
 if [ "$mode" = --fuzz ] || [ "$mode" = --all ]; then
