@@ -80,10 +80,16 @@ kill "$QX_SIM_PID"; wait "$QX_SIM_PID" 2>/dev/null || true
 sleep "$outage"
 alive "connections refused"
 # 3. The HTTP port accepts and never answers; the chat port still refuses.
+# (A connection qxsim closed a moment ago may hold the port for a while: keep trying to bind.)
 python3 -c '
 import socket, sys, time
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(64); held = []
+for attempt in range(240):
+    try:
+        s.bind(("127.0.0.1", int(sys.argv[1]))); break
+    except OSError:
+        time.sleep(0.5)
+s.listen(64); held = []
 while True:
     c, _ = s.accept(); held.append(c)
 ' "$QX_HTTP_PORT" &
