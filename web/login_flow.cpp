@@ -95,6 +95,10 @@ bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
     switch (packet->GetType()) {
         case netpacket::kUserInfoRsp: {
             const auto* info = static_cast<const netpacket::PacketUserInfoRsp*>(packet);
+            // Only the answer about the account our own lookup found goes on: a late answer to
+            // an earlier lookup, or a stray frame, would otherwise replace the host (and fetch
+            // a portrait and ask for a room) in the middle of a session.
+            if (!m_active || info->uid == 0 || info->uid != logic->GetUid()) return true;
             HostInfo host;
             host.uid = info->uid;
             host.gender = info->gender;

@@ -179,6 +179,15 @@ private slots:
         QCOMPARE(status.seen, QList<int>{kLoginStatusLoggedIn});
         QVERIFY(f.flow->IsActive());
         QVERIFY(f.flow->IsJoined());
+        // Nor does a user-information answer about another account replace the host.
+        netpacket::PacketUserInfoRsp other;
+        other.uid = 777;
+        other.cuteid = 10002;
+        other.nickname = "别人";
+        const int callsBefore = int(f.room.snapshot().size());
+        QVERIFY(f.flow->OnPacket(&other));
+        QCOMPARE(AssistantLogic::Instance()->GetHostInfo().nickname, std::string("夜空"));
+        QCOMPARE(int(f.room.snapshot().size()), callsBefore);
 
         // Other kinds are not the flow's.
         netpacket::PacketFollowInfo follow;
