@@ -6,6 +6,7 @@
 #include "core/text_utils.h"
 #include "forms/forms_log.h"
 #include "forms/window_hooks.h"
+#include "reporting/settings_summary.h"
 #include "xmlui/hotkey_line_edit.h"
 #include "xmlui/input_validator.h"
 #include "xmlui/layout_widget.h"
@@ -43,30 +44,17 @@ void storeCountingKind(Setting key, bool on) {
 // Text fields announce the typed number; text that is not one announces 0.
 int fieldValue(const QString& text) { return text.toInt(); }
 
-// The hot-key text goes into a JSON string, and the key names include "\".
-QString jsonEscaped(const QString& text) {
-    QString out;
-    for (QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 QString SettingsSummaryText(bool pinned, const QString& hotKeyText, bool defaultFont,
                             bool blackSkin, int transparency) {
-    const QString hotKey =
-        hotKeyText == QStringLiteral("无") ? QStringLiteral("-2") : jsonEscaped(hotKeyText);
-    return QStringLiteral(
-               "{\"if_fix\": %1, \"hotkey\": \"%2\", \"font_size\":%3, \"color\":%4, "
-               "\"transparency\": %5}")
-        .arg(pinned ? 1 : 0)
-        .arg(hotKey)
-        .arg(defaultFont ? 1 : 2)
-        .arg(blackSkin ? 1 : 2)
-        .arg(transparency);
+    SettingsSummaryFields fields;
+    fields.pinned = pinned;
+    fields.hotKeyText = hotKeyText.toStdString();
+    fields.defaultFontSize = defaultFont;
+    fields.blackSkin = blackSkin;
+    fields.transparency = transparency;
+    return QString::fromStdString(SettingsSummary(fields));
 }
 
 QSettingForm::QSettingForm(QWidget* parent)
