@@ -56,7 +56,12 @@ QWidget* QXmlUI::createFromFile(const QString& path, QWidget* host) {
         LogWrite("QXmlUI::createFromFile open fail");
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
+    // TinyXML steps over a UTF-8 character by the length its first byte announces, so a broken
+    // character (at the end of the text above all) would make it step over the terminating NUL
+    // and read on past the buffer. Broken characters become U+FFFD first, and a few spare NULs
+    // follow the text.
+    QByteArray bytes = QString::fromUtf8(file.readAll()).toUtf8();
+    bytes.append(QByteArray(8, '\0'));
     file.close();
 
     TiXmlDocument document;

@@ -168,6 +168,16 @@ private slots:
         QVERIFY(!build(wrap("<QSpacerItemEx fixWidth=\"10\"/>"), nullptr));
     }
 
+    // A broken UTF-8 character does not swallow the markup after it (the parser used to step
+    // over the quote, and at the end of a file over the end of the buffer).
+    void brokenCharacterKeepsTheMarkupAfterIt() {
+        QWidget host;
+        QWidget* top = build(wrap("<QLabel objectName=\"tip\" text=\"\xE8\xAF\xB7\xE5\"/>"), &host);
+        auto* label = qobject_cast<QLabel*>(top);
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("请\uFFFD"));
+    }
+
     void attributes() {
         QWidget host;
         QWidget* top = build(
