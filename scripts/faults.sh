@@ -25,13 +25,9 @@ out=$(mktemp -d -t qx-faults.XXXXXX)
 blackhole=""
 trap 'qx_stop_all; [ -n "$blackhole" ] && kill "$blackhole" 2>/dev/null; echo "logs in ${out}"' EXIT
 log="${out}/qxassistant.log"
+QX_APP_LOG="$log"
 QX_SIM_LOG="${out}/qxsim.log"
 
-fail() {
-    echo "FAIL: $*" >&2
-    tail -20 "$log" >&2 || true
-    exit 1
-}
 # Waits up to $1 seconds for a chat line written after line $2 of the program's log.
 lines_after() {
     local seconds="$1" mark="$2"
@@ -41,7 +37,7 @@ lines_after() {
     done
     return 1
 }
-alive() { kill -0 "$app" 2>/dev/null || fail "the program exited during: $1"; }
+alive() { kill -0 "$app" 2>/dev/null || qx_fail "the program exited during: $1"; }
 mark() { wc -l <"$log"; }
 
 settings="${out}/appdata/qxassistant/usr_config.ini"
@@ -57,9 +53,9 @@ qx_start_sim "$bin" --rate 40 --hostile --drop-after "$drop" --http-delay 1500
 QT_LOGGING_RULES="qx.forms.info=true" "${bin}/qxassistant" >"$log" 2>&1 &
 app=$!
 QX_PIDS+=($app)
-qx_login 10001 || fail "no login window"
-qx_wait_window "QX直播弹幕助手" 40 >/dev/null || fail "10001 did not open the overlay"
-lines_after 20 0 || fail "no chat lines at the start"
+qx_login 10001 || qx_fail "no login window"
+qx_wait_window "QX直播弹幕助手" 40 >/dev/null || qx_fail "10001 did not open the overlay"
+lines_after 20 0 || qx_fail "no chat lines at the start"
 echo "joined with hostile frames mixed in, over HTTP answering 1.5 s late"
 
 # 1. Two drops by the server.
@@ -70,7 +66,7 @@ for n in 1 2; do
         sleep 0.1
     done
     m=$(mark)
-    lines_after 60 "$m" || fail "no lines after drop ${n}"
+    lines_after 60 "$m" || qx_fail "no lines after drop ${n}"
     alive "drop ${n}"
     echo "drop ${n}: recovered"
 done
@@ -100,7 +96,7 @@ kill "$blackhole"; wait "$blackhole" 2>/dev/null || true
 blackhole=""
 m=$(mark)
 qx_start_sim "$bin" --rate 40 --hostile
-lines_after 120 "$m" || fail "no lines after the server came back"
+lines_after 120 "$m" || qx_fail "no lines after the server came back"
 echo "refused + silent HTTP: recovered"
 
 # 4. Frozen mid-stream.
@@ -109,7 +105,7 @@ sleep "$frozen"
 alive "server frozen"
 m=$(mark)
 kill -CONT "$QX_SIM_PID"
-lines_after 120 "$m" || fail "no lines after the server thawed"
+lines_after 120 "$m" || qx_fail "no lines after the server thawed"
 echo "frozen server: recovered"
 
 # 5. A frame cut in two, the rest held back.
@@ -119,19 +115,19 @@ for _ in $(seq 1200); do
     grep -q "stalls mid-frame" "$QX_SIM_LOG" && break
     sleep 0.1
 done
-grep -q "stalls mid-frame" "$QX_SIM_LOG" || fail "the program did not join again before the stall"
+grep -q "stalls mid-frame" "$QX_SIM_LOG" || qx_fail "the program did not join again before the stall"
 sleep "$stall"
 alive "a frame stalled halfway"
 sleep 2
 m=$(mark)
-lines_after 60 "$m" || fail "no lines after the stalled frame went on"
+lines_after 60 "$m" || qx_fail "no lines after the stalled frame went on"
 echo "frame stalled halfway: recovered"
 
 # The program is still up and the settings file is whole, every value as it was.
 alive "the end"
 for pair in not_show_new_tip=1 font_size=15 bk_trans=70 fixed_key_modifier=2 fixed_key_vkey=81; do
-    grep -qx "$pair" "$settings" || fail "settings lost ${pair}"
+    grep -qx "$pair" "$settings" || qx_fail "settings lost ${pair}"
 done
 python3 -c 'import configparser,sys; c=configparser.RawConfigParser(strict=True); c.read(sys.argv[1], encoding="utf-8")' \
-    "$settings" || fail "the settings file does not parse"
+    "$settings" || qx_fail "the settings file does not parse"
 echo "PASS: the program stayed up and recovered from every fault; settings intact"

@@ -18,12 +18,12 @@ command -v valgrind >/dev/null || { echo "valgrind is missing: bash scripts/inst
 out=$(mktemp -d -t qx-leak.XXXXXX)
 trap 'qx_stop_all; echo "logs in ${out}"' EXIT
 log="${out}/qxassistant.log"
+QX_APP_LOG="$log"
 vg="${out}/valgrind.log"
 QX_SIM_LOG="${out}/qxsim.log"
 mkdir -p "${out}/appdata/qxassistant"
 printf '[assistant_setting]\nnot_show_new_tip=1\n' >"${out}/appdata/qxassistant/usr_config.ini"
 export APPDATA="${out}/appdata"
-fail() { echo "FAIL: $*" >&2; tail -20 "$log" >&2 || true; exit 1; }
 
 qx_start_x
 qx_write_deploy "$out"
@@ -34,21 +34,21 @@ QT_LOGGING_RULES="qx.forms.info=true" valgrind --tool=memcheck --leak-check=full
     --fullpath-after= --log-file="$vg" "${bin}/qxassistant" >"$log" 2>&1 &
 app=$!
 QX_PIDS+=($app)
-qx_login 10001 240 || fail "no login window"
-qx_wait_window "QX直播弹幕助手" 240 >/dev/null || fail "10001 did not open the overlay"
+qx_login 10001 240 || qx_fail "no login window"
+qx_wait_window "QX直播弹幕助手" 240 >/dev/null || qx_fail "10001 did not open the overlay"
 echo "overlay open under valgrind; streaming for ${seconds} s"
 sleep "$seconds"
-grep -q "overlay wrote chat=[1-9]" "$log" || fail "no chat lines were written"
+grep -q "overlay wrote chat=[1-9]" "$log" || qx_fail "no chat lines were written"
 
 kill -TERM "$app"
 for _ in $(seq 3000); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$app" 2>/dev/null && fail "the program did not end within 5 minutes of SIGTERM"
-wait "$app" || fail "the program did not exit with status 0 after SIGTERM"
+kill -0 "$app" 2>/dev/null && qx_fail "the program did not end within 5 minutes of SIGTERM"
+wait "$app" || qx_fail "the program did not exit with status 0 after SIGTERM"
 
-grep -E "definitely lost:|indirectly lost:|ERROR SUMMARY" "$vg" || fail "valgrind wrote no summary"
+grep -E "definitely lost:|indirectly lost:|ERROR SUMMARY" "$vg" || qx_fail "valgrind wrote no summary"
 # Records are separated by lines of the process number alone; the innermost frame is "at", its
 # callers "by".
 ours=$(awk -v root="$PWD/" '
@@ -69,5 +69,5 @@ ours=$(awk -v root="$PWD/" '
 lost=$(grep -c "definitely lost in loss record" "$vg" || true)
 errors=$(grep -cE "^==[0-9]+== (Invalid (read|write|free)|.*uninitialised|Mismatched)" "$vg" || true)
 echo "definitely-lost records: ${lost}; memory errors: ${errors}; of these in our code: ${ours}"
-[ "$ours" -eq 0 ] || fail "memory lost or misused in our code (records above; full log ${vg})"
+[ "$ours" -eq 0 ] || qx_fail "memory lost or misused in our code (records above; full log ${vg})"
 echo "PASS: nothing definitely lost and no memory error in our code"

@@ -16,27 +16,9 @@ rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d -t qx-e2e.XXXXXX)
 trap 'qx_stop_all; rm -rf "$work"' EXIT
+QX_OUT="$out"
+QX_APP_LOG="${out}/qxassistant.log"
 
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "${out}/failure.png" 2>/dev/null || true
-    echo "--- qxassistant (last lines)" >&2
-    tail -40 "${out}/qxassistant.log" >&2 || true
-    echo "--- qxsim (last lines)" >&2
-    tail -20 "$QX_SIM_LOG" >&2 || true
-    exit 1
-}
-shot() { import -window root "${out}/$1.png"; echo "screenshot ${out}/$1.png"; }
-log_has() { grep -c -- "$1" "${out}/qxassistant.log" 2>/dev/null || true; }
-# Waits up to $2 seconds until the program's log holds more than $3 lines matching $1.
-wait_log() {
-    local pattern="$1" seconds="$2" above="${3:-0}"
-    for _ in $(seq $((seconds * 10))); do
-        [ "$(log_has "$pattern")" -gt "$above" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 settings="${work}/appdata/qxassistant/usr_config.ini"
 set_setting() {
     if grep -q "^$1=" "$settings"; then
@@ -66,7 +48,7 @@ QT_LOGGING_RULES="qx.forms.info=true" "${bin}/qxassistant" >"${out}/qxassistant.
 app=$!
 QX_PIDS+=($app)
 
-login=$(qx_wait_window "QX弹幕助手－登录" 30) || fail "the login window did not appear"
+login=$(qx_wait_window "QX弹幕助手－登录" 30) || qx_fail "the login window did not appear"
 xdotool windowfocus "$login" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$login")"
 LX=$X
@@ -81,29 +63,29 @@ type_number() {
 # 1. Not an account.
 sleep 1
 type_number 99999
-wait_log "login error tip shown" 15 || fail "99999 did not show the error tip"
+qx_wait_log "login error tip shown" 15 || qx_fail "99999 did not show the error tip"
 sleep 0.3
-shot 01-error-tip
+qx_shot 01-error-tip
 
 # 2. Not live.
 type_number 10002
-wait_log "login page 3" 15 || fail "10002 did not show the result page"
+qx_wait_log "login page 3" 15 || qx_fail "10002 did not show the result page"
 sleep 0.5
-shot 02-not-live
+qx_shot 02-not-live
 
 # 3. Live: the overlay opens and fills.
 xdotool mousemove $((LX + 170)) $((LY + 156)) click 1  # "返回主界面" on the result page
 sleep 0.3
 type_number 10001
-wait_log "overlay shown" 20 || fail "10001 did not open the overlay"
-overlay=$(qx_wait_window "QX直播弹幕助手" 10) || fail "no overlay window"
+qx_wait_log "overlay shown" 20 || qx_fail "10001 did not open the overlay"
+overlay=$(qx_wait_window "QX直播弹幕助手" 10) || qx_fail "no overlay window"
 sleep 6
 chat=$(grep -o "overlay wrote chat=[0-9]*" "${out}/qxassistant.log" | awk -F= '{s+=$2} END {print s+0}')
 gifts=$(grep -o "gift=[0-9]*" "${out}/qxassistant.log" | awk -F= '{s+=$2} END {print s+0}')
-[ "$chat" -gt 10 ] || fail "the chat pane stayed empty (chat lines: $chat)"
-[ "$gifts" -gt 0 ] || fail "no gift line arrived"
+[ "$chat" -gt 10 ] || qx_fail "the chat pane stayed empty (chat lines: $chat)"
+[ "$gifts" -gt 0 ] || qx_fail "no gift line arrived"
 grep -q "进入直播间\|enter" "$QX_SIM_LOG" || true
-shot 03-overlay
+qx_shot 03-overlay
 echo "overlay: ${chat} chat and entry lines, ${gifts} gift lines"
 
 # 4. Click-through with the hot key from the settings file.
@@ -115,19 +97,19 @@ OH=$HEIGHT
 click_overlay() { xdotool mousemove $((OX + OW / 2)) $((OY + OH / 2)) click 1; sleep 0.5; }
 before=$(clicks_beneath)
 click_overlay
-[ "$(clicks_beneath)" -eq "$before" ] || fail "a click went through the unpinned overlay"
+[ "$(clicks_beneath)" -eq "$before" ] || qx_fail "a click went through the unpinned overlay"
 xdotool key ctrl+q
-wait_log "overlay click-through on" 5 || fail "the hot key did not pin the overlay"
+qx_wait_log "overlay click-through on" 5 || qx_fail "the hot key did not pin the overlay"
 sleep 0.3
 click_overlay
-[ "$(clicks_beneath)" -gt "$before" ] || fail "a click did not go through the pinned overlay"
-shot 04-pinned
+[ "$(clicks_beneath)" -gt "$before" ] || qx_fail "a click did not go through the pinned overlay"
+qx_shot 04-pinned
 xdotool key ctrl+q
-wait_log "overlay click-through off" 5 || fail "the hot key did not unpin the overlay"
+qx_wait_log "overlay click-through off" 5 || qx_fail "the hot key did not unpin the overlay"
 sleep 0.3
 before=$(clicks_beneath)
 click_overlay
-[ "$(clicks_beneath)" -eq "$before" ] || fail "a click went through after unpinning"
+[ "$(clicks_beneath)" -eq "$before" ] || qx_fail "a click went through after unpinning"
 
 # The tray icon's menu works pinned and unpinned; its second entry pins and unpins.
 tray_menu_pin_entry() {
@@ -135,57 +117,57 @@ tray_menu_pin_entry() {
     sleep 1
     xdotool key Down Down Return
 }
-pinned_before=$(log_has "overlay click-through on")
+pinned_before=$(qx_log_has "overlay click-through on")
 tray_menu_pin_entry
-wait_log "overlay click-through on" 5 "$pinned_before" || fail "the tray menu did not pin the overlay"
-shot 04b-tray-pinned
-unpinned_before=$(log_has "overlay click-through off")
+qx_wait_log "overlay click-through on" 5 "$pinned_before" || qx_fail "the tray menu did not pin the overlay"
+qx_shot 04b-tray-pinned
+unpinned_before=$(qx_log_has "overlay click-through off")
 tray_menu_pin_entry
-wait_log "overlay click-through off" 5 "$unpinned_before" || fail "the tray menu did not unpin"
+qx_wait_log "overlay click-through off" 5 "$unpinned_before" || qx_fail "the tray menu did not unpin"
 sleep 0.3
 before=$(clicks_beneath)
 click_overlay
-[ "$(clicks_beneath)" -eq "$before" ] || fail "a click went through after unpinning from the tray"
+[ "$(clicks_beneath)" -eq "$before" ] || qx_fail "a click went through after unpinning from the tray"
 
 # 5. Logout from the menu: its first entry is "注销房间".
 xdotool mousemove $((OX + 60)) $((OY + 200)) click 3
 sleep 1
-shot 05-menu
+qx_shot 05-menu
 xdotool mousemove $((OX + 60 + 5 + 40)) $((OY + 200 + 5 + 15)) click 1
-wait_log "login window back after logout" 10 || fail "logout did not bring the login window back"
-qx_wait_window "QX弹幕助手－登录" 10 >/dev/null || fail "the login window is not visible after logout"
+qx_wait_log "login window back after logout" 10 || qx_fail "logout did not bring the login window back"
+qx_wait_window "QX弹幕助手－登录" 10 >/dev/null || qx_fail "the login window is not visible after logout"
 
 # 6. Split gifts, set in the settings file before the next join.
 set_setting split_gift_message 1
-shown_before=$(log_has "overlay shown")
+shown_before=$(qx_log_has "overlay shown")
 type_number 10001
-wait_log "overlay shown" 20 "$shown_before" || fail "the second join did not open the overlay"
-wait_log "gift window shown" 10 || fail "split_gift_message=1 did not open the gift window"
-qx_wait_window "QX直播弹幕助手－礼物" 10 >/dev/null || fail "the gift window is not visible"
+qx_wait_log "overlay shown" 20 "$shown_before" || qx_fail "the second join did not open the overlay"
+qx_wait_log "gift window shown" 10 || qx_fail "split_gift_message=1 did not open the gift window"
+qx_wait_window "QX直播弹幕助手－礼物" 10 >/dev/null || qx_fail "the gift window is not visible"
 sleep 4
-shot 06-split
+qx_shot 06-split
 
 # 7. qxsim drops every chat connection after 45 s: lines flow again afterwards.
 for _ in $(seq 600); do
     grep -q "closed:" "$QX_SIM_LOG" && break
     sleep 0.1
 done
-grep -q "closed:" "$QX_SIM_LOG" || fail "qxsim did not drop the link"
+grep -q "closed:" "$QX_SIM_LOG" || qx_fail "qxsim did not drop the link"
 mark=$(wc -l <"${out}/qxassistant.log")
 for _ in $(seq 300); do
     tail -n +"$((mark + 1))" "${out}/qxassistant.log" | grep -q "overlay wrote chat=[1-9]" && break
     sleep 0.1
 done
 tail -n +"$((mark + 1))" "${out}/qxassistant.log" | grep -q "overlay wrote chat=[1-9]" ||
-    fail "no lines after the link was dropped"
-shot 07-after-reconnect
+    qx_fail "no lines after the link was dropped"
+qx_shot 07-after-reconnect
 
 # 8. "退出软件", the menu's last entry, ends the program although the login window still exists.
-overlay=$(qx_wait_window "QX直播弹幕助手" 10) || fail "no overlay window for the exit"
+overlay=$(qx_wait_window "QX直播弹幕助手" 10) || qx_fail "no overlay window for the exit"
 eval "$(xdotool getwindowgeometry --shell "$overlay")"
 xdotool mousemove $((X + 60)) $((Y + 150)) click 3
 sleep 1
-shot 08-exit-menu
+qx_shot 08-exit-menu
 xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 150 + 5 + 5 * 30 + 15)) click 1
 for _ in $(seq 100); do
     kill -0 "$app" 2>/dev/null || break
@@ -193,7 +175,7 @@ for _ in $(seq 100); do
 done
 if kill -0 "$app" 2>/dev/null; then
     gdb -p "$app" -batch -ex "thread apply all bt 8" >"${out}/hang.txt" 2>&1 || true
-    fail "退出软件 did not end the program"
+    qx_fail "退出软件 did not end the program"
 fi
-wait "$app" || fail "the program did not exit with status 0"
+wait "$app" || qx_fail "the program did not exit with status 0"
 echo "PASS: every stage; screenshots in ${out}"

@@ -15,12 +15,8 @@ rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d -t qx-secrets.XXXXXX)
 trap 'qx_stop_all; rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    tail -20 "${out}/qxassistant.log" >&2 || true
-    exit 1
-}
+QX_OUT="$out"
+QX_APP_LOG="${out}/qxassistant.log"
 
 # Distinctive values, each found nowhere else in the tree.
 user="qxsecretuser"
@@ -30,7 +26,7 @@ handoff="HOFFb4se9Jd2Lx7Qc5Vn8Rt3Wm6Kp1Zg0"  # 33 characters
 report_key="RKEY4u8Zp2"
 legacy_key="LKEY7w3Xq9"
 [ ${#token} -eq 30 ] && [ ${#handoff} -eq 33 ] && [ ${#report_key} -eq 10 ] &&
-    [ ${#legacy_key} -eq 10 ] || fail "a test value has the wrong length"
+    [ ${#legacy_key} -eq 10 ] || qx_fail "a test value has the wrong length"
 
 mkdir -p "${work}/appdata/qxassistant"
 printf '[assistant_setting]\nnot_show_new_tip=1\n' >"${work}/appdata/qxassistant/usr_config.ini"
@@ -56,8 +52,8 @@ QT_LOGGING_RULES="*.debug=true" "${bin}/qxassistant" >"${out}/qxassistant.log" 2
 QX_PIDS+=($!)
 app=$!
 
-qx_login 10001 || fail "the login window did not appear"
-qx_wait_window "QX直播弹幕助手" 30 >/dev/null || fail "10001 did not open the overlay"
+qx_login 10001 || qx_fail "the login window did not appear"
+qx_wait_window "QX直播弹幕助手" 30 >/dev/null || qx_fail "10001 did not open the overlay"
 
 # Past the first drop and the reconnect that follows it, with reports sent on the way.
 for _ in $(seq 300); do
@@ -65,8 +61,8 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 sleep 8
-kill -0 "$app" 2>/dev/null || fail "the program exited"
-grep -q "closed:" "$QX_SIM_LOG" || fail "qxsim did not drop the link"
+kill -0 "$app" 2>/dev/null || qx_fail "the program exited"
+grep -q "closed:" "$QX_SIM_LOG" || qx_fail "qxsim did not drop the link"
 qx_stop_all
 
 tail -c +"$((log_mark + 1))" "$file_log" >"${out}/file_log.txt" 2>/dev/null || : >"${out}/file_log.txt"

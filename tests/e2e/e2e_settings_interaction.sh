@@ -15,24 +15,9 @@ rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d -t qx-e2e-companions.XXXXXX)
 trap 'qx_stop_all; rm -rf "$work"' EXIT
+QX_OUT="$out"
+QX_APP_LOG="${out}/qxassistant.log"
 
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "${out}/failure.png" 2>/dev/null || true
-    echo "--- qxassistant (last lines)" >&2
-    tail -40 "${out}/qxassistant.log" >&2 || true
-    exit 1
-}
-shot() { import -window root "${out}/$1.png"; echo "screenshot ${out}/$1.png"; }
-log_has() { grep -c -- "$1" "${out}/qxassistant.log" 2>/dev/null || true; }
-wait_log() {
-    local pattern="$1" seconds="$2" above="${3:-0}"
-    for _ in $(seq $((seconds * 10))); do
-        [ "$(log_has "$pattern")" -gt "$above" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 settings="${work}/appdata/qxassistant/usr_config.ini"
 setting() { sed -n "s/^$1=//p" "$settings"; }
 
@@ -49,16 +34,16 @@ qx_start_sim "$bin" --rate 40 --offer-version 1.3.0
 QT_LOGGING_RULES="qx.forms.info=true" "${bin}/qxassistant" >"${out}/qxassistant.log" 2>&1 &
 QX_PIDS+=($!)
 
-login=$(qx_wait_window "QX弹幕助手－登录" 30) || fail "the login window did not appear"
+login=$(qx_wait_window "QX弹幕助手－登录" 30) || qx_fail "the login window did not appear"
 xdotool windowfocus "$login" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$login")"
 sleep 1
 xdotool mousemove $((X + 170)) $((Y + 111)) click 1
 xdotool type --delay 30 10001
 xdotool mousemove $((X + 170)) $((Y + 156)) click 1
-wait_log "overlay shown" 20 || fail "10001 did not open the overlay"
-overlay=$(qx_wait_window "QX直播弹幕助手" 10) || fail "no overlay window"
-[ "$(log_has "update prompt page 0")" -eq 0 ] || fail "the prompt for 1.3.0 came although turned off"
+qx_wait_log "overlay shown" 20 || qx_fail "10001 did not open the overlay"
+overlay=$(qx_wait_window "QX直播弹幕助手" 10) || qx_fail "no overlay window"
+[ "$(qx_log_has "update prompt page 0")" -eq 0 ] || qx_fail "the prompt for 1.3.0 came although turned off"
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$overlay")"
 OX=$X
@@ -73,43 +58,43 @@ menu_entry() {
 
 # 1. Settings from the menu: light skin and extra-big font.
 menu_entry 3
-wait_log "settings window shown" 10 || fail "the menu did not open the settings window"
-form=$(qx_wait_window "QX弹幕助手－设置" 10) || fail "no settings window"
+qx_wait_log "settings window shown" 10 || qx_fail "the menu did not open the settings window"
+form=$(qx_wait_window "QX弹幕助手－设置" 10) || qx_fail "no settings window"
 xdotool windowmove "$form" 660 120
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$form")"
 SX=$X
 SY=$Y
 xdotool mousemove $((SX + 319)) $((SY + 186)) click 1  # 皮肤颜色：白色
-wait_log "settings skin 1" 5 || fail "the light skin was not chosen"
+qx_wait_log "settings skin 1" 5 || qx_fail "the light skin was not chosen"
 xdotool mousemove $((SX + 398)) $((SY + 228)) click 1  # 字体大小：特大号
-wait_log "settings font 17 px" 5 || fail "the extra-big font was not chosen"
-[ "$(setting bk_color)" = 1 ] || fail "bk_color was not stored"
-[ "$(setting font_size)" = 2 ] || fail "font_size was not stored"
+qx_wait_log "settings font 17 px" 5 || qx_fail "the extra-big font was not chosen"
+[ "$(setting bk_color)" = 1 ] || qx_fail "bk_color was not stored"
+[ "$(setting font_size)" = 2 ] || qx_fail "font_size was not stored"
 sleep 2
-shot 11-settings-light-extra-big
+qx_shot 11-settings-light-extra-big
 xdotool mousemove $((SX + 538)) $((SY + 20)) click 1  # the frame's close button hides it
 sleep 0.5
 xdotool search --onlyvisible --name "^QX弹幕助手－设置\$" >/dev/null 2>&1 &&
-    fail "the settings window is still shown after closing"
+    qx_fail "the settings window is still shown after closing"
 
 # 2. A count: qxsim's song requests, topics and votes fill the sorted list.
 xdotool mousemove $((OX + 245)) $((OY + 20)) click 1  # 互动
-counter=$(qx_wait_window "QX直播弹幕助手－互动" 10) || fail "互动 did not show the interaction window"
+counter=$(qx_wait_window "QX直播弹幕助手－互动" 10) || qx_fail "互动 did not show the interaction window"
 eval "$(xdotool getwindowgeometry --shell "$counter")"
 xdotool mousemove $((X + 239)) $((Y + 20)) click 1  # 开始统计
-wait_log "interaction count started" 5 || fail "the count did not start"
-wait_log "interaction keyword kind=[23]" 30 || fail "no vote was counted"
-wait_log "interaction keyword kind=1" 30 || fail "no song request was counted"
-wait_log "interaction keyword" 30 12 || fail "the count stayed small"
+qx_wait_log "interaction count started" 5 || qx_fail "the count did not start"
+qx_wait_log "interaction keyword kind=[23]" 30 || qx_fail "no vote was counted"
+qx_wait_log "interaction keyword kind=1" 30 || qx_fail "no song request was counted"
+qx_wait_log "interaction keyword" 30 12 || qx_fail "the count stayed small"
 sleep 1
-shot 12-interaction-count
-echo "interaction: $(log_has "interaction keyword") messages counted"
+qx_shot 12-interaction-count
+echo "interaction: $(qx_log_has "interaction keyword") messages counted"
 
 # 3. A check for an update from the menu: page 1 although 1.3.0 is not to be reminded of.
 menu_entry 4
-wait_log "update prompt page 1" 20 || fail "the menu's check did not open page 1 of the prompt"
-qx_wait_window "QX弹幕助手－提示" 10 >/dev/null || fail "the update prompt is not visible"
+qx_wait_log "update prompt page 1" 20 || qx_fail "the menu's check did not open page 1 of the prompt"
+qx_wait_window "QX弹幕助手－提示" 10 >/dev/null || qx_fail "the update prompt is not visible"
 sleep 0.5
-shot 13-update-prompt
+qx_shot 13-update-prompt
 echo "PASS: every stage; screenshots in ${out}"

@@ -89,6 +89,32 @@ qx_login() {
     xdotool mousemove $((X + 170)) $((Y + 156)) click 1
 }
 
+# Reporting helpers for a script that sets QX_APP_LOG (the program's log) and, when it keeps
+# screenshots, QX_OUT. qx_fail also shows the end of QX_SIM_LOG when qxsim was started.
+qx_fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${QX_OUT:-}" ]; then import -window root "${QX_OUT}/failure.png" 2>/dev/null || true; fi
+    echo "--- qxassistant (last lines)" >&2
+    tail -40 "$QX_APP_LOG" >&2 || true
+    if [ -n "${QX_SIM_LOG:-}" ] && [ -f "$QX_SIM_LOG" ]; then
+        echo "--- qxsim (last lines)" >&2
+        tail -20 "$QX_SIM_LOG" >&2 || true
+    fi
+    exit 1
+}
+qx_shot() { import -window root "${QX_OUT}/$1.png"; echo "screenshot ${QX_OUT}/$1.png"; }
+# How many lines of the program's log match $1.
+qx_log_has() { grep -c -- "$1" "$QX_APP_LOG" 2>/dev/null || true; }
+# Waits up to $2 seconds until the program's log holds more than $3 (default 0) lines matching $1.
+qx_wait_log() {
+    local pattern="$1" seconds="$2" above="${3:-0}"
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(qx_log_has "$pattern")" -gt "$above" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 qx_stop_all() {
     local i
     for ((i = ${#QX_PIDS[@]} - 1; i >= 0; i--)); do
