@@ -18,9 +18,7 @@ out=$(mktemp -d -t qx-soak.XXXXXX)
 trap 'qx_stop_all' EXIT
 log="${out}/qxassistant.log"
 QX_SIM_LOG="${out}/qxsim.log"
-mkdir -p "${out}/appdata/qxassistant"
-printf '[assistant_setting]\nnot_show_new_tip=1\n' >"${out}/appdata/qxassistant/usr_config.ini"
-export APPDATA="${out}/appdata"
+qx_appdata "${out}"
 
 qx_start_x
 qx_write_deploy "$out"

@@ -8,15 +8,8 @@
 set -euo pipefail
 bin="$1"
 out="$2"
-here="$(cd "$(dirname "$0")" && pwd)"
-source "${here}/x_session.sh"
-
-rm -rf "$out"
-mkdir -p "$out"
-work=$(mktemp -d -t qx-secrets.XXXXXX)
-trap 'qx_stop_all; rm -rf "$work"' EXIT
-QX_OUT="$out"
-QX_APP_LOG="${out}/qxassistant.log"
+source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
+qx_e2e_begin "$out"
 
 # Distinctive values, each found nowhere else in the tree.
 user="qxsecretuser"
@@ -28,9 +21,7 @@ legacy_key="LKEY7w3Xq9"
 [ ${#token} -eq 30 ] && [ ${#handoff} -eq 33 ] && [ ${#report_key} -eq 10 ] &&
     [ ${#legacy_key} -eq 10 ] || qx_fail "a test value has the wrong length"
 
-mkdir -p "${work}/appdata/qxassistant"
-printf '[assistant_setting]\nnot_show_new_tip=1\n' >"${work}/appdata/qxassistant/usr_config.ini"
-export APPDATA="${work}/appdata"
+qx_appdata "${work}"
 
 qx_start_x
 qx_write_deploy "$work"

@@ -8,15 +8,8 @@
 set -euo pipefail
 bin="$1"
 out="$2"
-here="$(cd "$(dirname "$0")" && pwd)"
-source "${here}/x_session.sh"
-
-rm -rf "$out"
-mkdir -p "$out"
-work=$(mktemp -d -t qx-e2e-companions.XXXXXX)
-trap 'qx_stop_all; rm -rf "$work"' EXIT
-QX_OUT="$out"
-QX_APP_LOG="${out}/qxassistant.log"
+source "$(cd "$(dirname "$0")" && pwd)/x_session.sh"
+qx_e2e_begin "$out"
 
 settings="${work}/appdata/qxassistant/usr_config.ini"
 setting() { sed -n "s/^$1=//p" "$settings"; }

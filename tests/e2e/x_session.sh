@@ -89,6 +89,28 @@ qx_login() {
     xdotool mousemove $((X + 170)) $((Y + 156)) click 1
 }
 
+# Begins an end-to-end test: a fresh folder $1 for the program's log and the screenshots, a
+# scratch folder in $work that goes at exit, and every process started here stopped at exit.
+qx_e2e_begin() {
+    rm -rf "$1"
+    mkdir -p "$1"
+    work=$(mktemp -d -t qx-e2e.XXXXXX)
+    trap 'qx_stop_all; rm -rf "$work"' EXIT
+    QX_OUT="$1"
+    QX_APP_LOG="$1/qxassistant.log"
+}
+
+# A fresh data folder under $1 for the program (exported as APPDATA) whose settings file holds
+# the key=value lines given after $1, or only not_show_new_tip=1 (no new-user tips).
+qx_appdata() {
+    local base="$1"
+    shift
+    mkdir -p "${base}/appdata/qxassistant"
+    [ $# -gt 0 ] || set -- not_show_new_tip=1
+    { echo "[assistant_setting]"; printf '%s\n' "$@"; } >"${base}/appdata/qxassistant/usr_config.ini"
+    export APPDATA="${base}/appdata"
+}
+
 # Reporting helpers for a script that sets QX_APP_LOG (the program's log) and, when it keeps
 # screenshots, QX_OUT. qx_fail also shows the end of QX_SIM_LOG when qxsim was started.
 qx_fail() {
