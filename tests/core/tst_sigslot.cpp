@@ -135,6 +135,14 @@ private slots:
             auto c = std::make_unique<Counter>();
             sig.connect(c.get(), &Counter::onInt);
             if (round % 7 == 0) std::this_thread::yield();
+            if (round % 50 == 0) {
+                // Now and then let the emitter reach this receiver first, so the destruction below
+                // races a live emission however the threads are scheduled (a slow sanitizer build
+                // could otherwise finish every round before the emitter calls anyone).
+                const int before = Counter::calls.load();
+                for (int spin = 0; spin < 1000000 && Counter::calls.load() == before; ++spin)
+                    std::this_thread::yield();
+            }
             c.reset();
         }
         stop = true;
