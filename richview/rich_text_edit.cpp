@@ -73,8 +73,9 @@ QRichTextEdit::QRichTextEdit(QWidget* parent) : QTextBrowser(parent) {
     m_imageObject = new QTextImageObject(this, m_tipWindow);
 
     connect(&m_cleanupTimer, &QTimer::timeout, this, &QRichTextEdit::on_delayDeleteGif);
+    // The refresh runs only while the view is shown (see showEvent / hideEvent).
+    m_animationTimer.setInterval(kRefreshIntervalMs);
     connect(&m_animationTimer, &QTimer::timeout, this, &QRichTextEdit::on_updateGif);
-    m_animationTimer.start(kRefreshIntervalMs);
     connect(document(), &QTextDocument::contentsChange, this,
             &QRichTextEdit::on_edit_contentsChange);
     connect(document(), &QTextDocument::contentsChanged, this,
@@ -269,6 +270,19 @@ bool QRichTextEdit::event(QEvent* event) {
         hoverLeaveEvent(static_cast<QHoverEvent*>(event));
     }
     return QTextBrowser::event(event);
+}
+
+// A hidden view (the gift pane while merged, a closed window) has nothing to animate: it does not
+// wake at all until it is shown again.
+void QRichTextEdit::showEvent(QShowEvent* event) {
+    QTextBrowser::showEvent(event);
+    m_refreshNeeded = true;
+    m_animationTimer.start();
+}
+
+void QRichTextEdit::hideEvent(QHideEvent* event) {
+    QTextBrowser::hideEvent(event);
+    m_animationTimer.stop();
 }
 
 void QRichTextEdit::hoverEnterEvent(QHoverEvent* event) { emit hoverEnter(event); }

@@ -42,6 +42,8 @@ public:
 
     QGifPool* gifPool() { return &m_pool; }
     QTextImageObject* imageObject() const { return m_imageObject; }
+    // Whether the 100 ms refresh is running (only while the view is shown).
+    bool isAnimating() const { return m_animationTimer.isActive(); }
     QWidget* tipWindow() const { return m_tipWindow; }
     QLabel* tipLabel() const { return m_tipLabel; }
 
@@ -81,6 +83,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     int metric(PaintDeviceMetric metric) const override;
 
 private:

@@ -130,12 +130,15 @@ void TestRichTextEdit::hiddenOrFlatViewAdvancesNothing() {
         m_view->hide();
     else
         m_view->resize(420, 0);
+    // A hidden view does not even wake up for its refresh.
+    QCOMPARE(m_view->isAnimating(), !hidden);
     tick();
     tick();
     QCOMPARE(frameOf(QStringLiteral("smile")), -1);
     m_view->show();
     m_view->resize(420, 300);
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(m_view->isAnimating());
     tick();
     QCOMPARE(frameOf(QStringLiteral("smile")), 0);
 }
