@@ -3,6 +3,7 @@
 #include "xmlui/layout_widget.h"
 
 #include <QHBoxLayout>
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -17,6 +18,18 @@ bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resiza
     if (handle && handle->startSystemResize(EdgesOf(hit))) return true;
     *manualEdge = hit;
     return true;
+}
+
+void ShowEdgeCursor(QWidget* window, const QPoint& pos, int border, bool resizable) {
+    const EdgeHit hit =
+        EdgeHitTest(pos.x(), pos.y(), window->width(), window->height(), border, resizable);
+    const bool hasOwn = window->testAttribute(Qt::WA_SetCursor);
+    if (hit == EdgeHit::Client) {
+        if (hasOwn) window->unsetCursor();
+        return;
+    }
+    const Qt::CursorShape shape = CursorFor(hit);
+    if (!hasOwn || window->cursor().shape() != shape) window->setCursor(shape);
 }
 
 QRect ResizedGeometry(const QRect& start, const QPoint& delta, EdgeHit edge, const QSize& minimum) {
@@ -38,6 +51,7 @@ GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftC
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMinimumSize(280, 105);
+    setAttribute(Qt::WA_Hover);  // for the resize pointer over the edges
     setWindowTitle(QStringLiteral("QX直播弹幕助手－礼物"));
     m_mainWidget = new QWidget(this);
     m_mainWidget->setObjectName(QStringLiteral("mainWidget"));
@@ -71,6 +85,15 @@ void GiftMessageContainer::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QUI::QFramelessDialog::mouseMoveEvent(event);
+}
+
+bool GiftMessageContainer::event(QEvent* event) {
+    if (event->type() == QEvent::HoverMove)
+        ShowEdgeCursor(this, static_cast<QHoverEvent*>(event)->position().toPoint(), m_resizeBorder,
+                       m_resizable);
+    else if (event->type() == QEvent::HoverLeave && testAttribute(Qt::WA_SetCursor))
+        unsetCursor();
+    return QUI::QFramelessDialog::event(event);
 }
 
 void GiftMessageContainer::keyPressEvent(QKeyEvent* event) {

@@ -22,6 +22,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QWidget* m_mainWidget = nullptr;
@@ -37,5 +38,9 @@ private:
 // a resize, which the window system then runs when it can.
 bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resizable,
                      EdgeHit* manualEdge);
+// Shows the resize pointer while the pointer is over `window`'s edge band and the window's own
+// pointer elsewhere. `pos` is in window coordinates (a hover move, which reaches the window over
+// its children too).
+void ShowEdgeCursor(QWidget* window, const QPoint& pos, int border, bool resizable);
 // One step of a resize the window runs itself (no window manager): the new geometry.
 QRect ResizedGeometry(const QRect& start, const QPoint& delta, EdgeHit edge, const QSize& minimum);

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -55,6 +56,7 @@ QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     // A splash-type frameless window: no task-bar button, above other windows.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_Hover);  // for the resize pointer over the edges
     QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qmainform.qss"));
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qmainform.xml"), this);
 
@@ -584,6 +586,15 @@ void QMainForm::resizeEvent(QResizeEvent* event) {
         m_chatCover->setFixedSize(std::max(0, coverWidth), chatHeight);
         m_chatCover->move(18, 0);
     }
+}
+
+bool QMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::HoverMove)
+        ShowEdgeCursor(this, static_cast<QHoverEvent*>(event)->position().toPoint(), kResizeBorder,
+                       m_resizable);
+    else if (event->type() == QEvent::HoverLeave && testAttribute(Qt::WA_SetCursor))
+        unsetCursor();
+    return QUI::QFramelessDialog::event(event);
 }
 
 void QMainForm::mousePressEvent(QMouseEvent* event) {

@@ -139,6 +139,38 @@ private slots:
         QVERIFY(giftStack->window() == &form);
     }
 
+    // Over the edge band the pointer becomes a resize pointer, over the children too; inside, the
+    // window's own pointer comes back. The gift window does the same.
+    void edgesShowTheResizePointer() {
+        QMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form._onSplitGiftMessageChecked(true);
+        QWidget* gift = form.giftWindow();
+        QVERIFY(gift && QTest::qWaitForWindowExposed(gift));
+        const int w = form.width(), h = form.height();
+        const struct {
+            QWidget* window;
+            QPoint pos;
+            Qt::CursorShape shape;  // Qt::ArrowCursor: none of its own
+        } rows[] = {
+            {&form, {1, h / 2}, Qt::SizeHorCursor},
+            {&form, {w / 2, h - 1}, Qt::SizeVerCursor},
+            {&form, {w - 1, 1}, Qt::SizeBDiagCursor},
+            {&form, {w / 2, h / 2}, Qt::ArrowCursor},
+            {gift, {gift->width() - 1, gift->height() - 1}, Qt::SizeFDiagCursor},
+            {gift, {gift->width() / 2, gift->height() / 2}, Qt::ArrowCursor},
+        };
+        for (const auto& row : rows) {
+            QTest::mouseMove(row.window->windowHandle(), row.pos);
+            QCoreApplication::processEvents();
+            const Qt::CursorShape shown = row.window->testAttribute(Qt::WA_SetCursor)
+                                              ? row.window->cursor().shape()
+                                              : Qt::ArrowCursor;
+            QCOMPARE(shown, row.shape);
+        }
+    }
+
     void logoutClosesAndDeletesTheOverlay() {
         auto* form = new QMainForm;
         QPointer<QMainForm> guard(form);
