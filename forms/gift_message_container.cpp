@@ -1,5 +1,6 @@
 #include "forms/gift_message_container.h"
 
+#include "forms/edge_resize.h"
 #include "xmlui/layout_widget.h"
 
 #include <QHBoxLayout>
@@ -7,44 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
-
-bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resizable,
-                     EdgeHit* manualEdge) {
-    const EdgeHit hit =
-        EdgeHitTest(pos.x(), pos.y(), window->width(), window->height(), border, resizable);
-    *manualEdge = EdgeHit::Client;
-    if (hit == EdgeHit::Client) return false;
-    QWindow* handle = window->windowHandle();
-    if (handle && handle->startSystemResize(EdgesOf(hit))) return true;
-    *manualEdge = hit;
-    return true;
-}
-
-void ShowEdgeCursor(QWidget* window, const QPoint& pos, int border, bool resizable) {
-    const EdgeHit hit =
-        EdgeHitTest(pos.x(), pos.y(), window->width(), window->height(), border, resizable);
-    const bool hasOwn = window->testAttribute(Qt::WA_SetCursor);
-    if (hit == EdgeHit::Client) {
-        if (hasOwn) window->unsetCursor();
-        return;
-    }
-    const Qt::CursorShape shape = CursorFor(hit);
-    if (!hasOwn || window->cursor().shape() != shape) window->setCursor(shape);
-}
-
-QRect ResizedGeometry(const QRect& start, const QPoint& delta, EdgeHit edge, const QSize& minimum) {
-    QRect r = start;
-    const Qt::Edges edges = EdgesOf(edge);
-    if (edges & Qt::LeftEdge)
-        r.setLeft(std::min(start.left() + delta.x(), start.right() - minimum.width() + 1));
-    if (edges & Qt::RightEdge)
-        r.setRight(std::max(start.right() + delta.x(), start.left() + minimum.width() - 1));
-    if (edges & Qt::TopEdge)
-        r.setTop(std::min(start.top() + delta.y(), start.bottom() - minimum.height() + 1));
-    if (edges & Qt::BottomEdge)
-        r.setBottom(std::max(start.bottom() + delta.y(), start.top() + minimum.height() - 1));
-    return r;
-}
 
 GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftCover)
     : QUI::QFramelessDialog(parent), m_giftCover(giftCover) {
@@ -81,7 +44,7 @@ void GiftMessageContainer::mousePressEvent(QMouseEvent* event) {
 void GiftMessageContainer::mouseMoveEvent(QMouseEvent* event) {
     if (m_resizeEdge != EdgeHit::Client && (event->buttons() & Qt::LeftButton)) {
         setGeometry(ResizedGeometry(m_startGeometry, event->globalPosition().toPoint() - m_startPos,
-                                    m_resizeEdge, minimumSize()));
+                                    EdgesOf(m_resizeEdge), minimumSize()));
         return;
     }
     QUI::QFramelessDialog::mouseMoveEvent(event);

@@ -33,14 +33,3 @@ private:
     QRect m_startGeometry;
     QPoint m_startPos;
 };
-
-// Resizes `window` from the edge band: true when the press at `pos` (window coordinates) started
-// a resize, which the window system then runs when it can.
-bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resizable,
-                     EdgeHit* manualEdge);
-// Shows the resize pointer while the pointer is over `window`'s edge band and the window's own
-// pointer elsewhere. `pos` is in window coordinates (a hover move, which reaches the window over
-// its children too).
-void ShowEdgeCursor(QWidget* window, const QPoint& pos, int border, bool resizable);
-// One step of a resize the window runs itself (no window manager): the new geometry.
-QRect ResizedGeometry(const QRect& start, const QPoint& delta, EdgeHit edge, const QSize& minimum);

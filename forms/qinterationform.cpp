@@ -4,7 +4,7 @@
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
 #include "forms/chat_markup.h"
-#include "forms/edge_hit_test.h"
+#include "forms/edge_resize.h"
 #include "forms/forms_log.h"
 #include "forms/qinterationlistwidget.h"
 #include "forms/window_hooks.h"
@@ -376,18 +376,9 @@ void QInterationForm::mousePressEvent(QMouseEvent* event) {
 
 void QInterationForm::mouseMoveEvent(QMouseEvent* event) {
     if (m_resizeEdges) {
-        const QPoint delta = event->globalPosition().toPoint() - m_resizeAnchor;
-        QRect g = m_resizeStartGeometry;
-        const QSize minimum = minimumSize();
-        if (m_resizeEdges & Qt::LeftEdge)
-            g.setLeft(qMin(g.left() + delta.x(), g.right() - minimum.width() + 1));
-        if (m_resizeEdges & Qt::RightEdge)
-            g.setRight(qMax(g.right() + delta.x(), g.left() + minimum.width() - 1));
-        if (m_resizeEdges & Qt::TopEdge)
-            g.setTop(qMin(g.top() + delta.y(), g.bottom() - minimum.height() + 1));
-        if (m_resizeEdges & Qt::BottomEdge)
-            g.setBottom(qMax(g.bottom() + delta.y(), g.top() + minimum.height() - 1));
-        setGeometry(g);
+        setGeometry(ResizedGeometry(m_resizeStartGeometry,
+                                    event->globalPosition().toPoint() - m_resizeAnchor,
+                                    m_resizeEdges, minimumSize()));
         event->accept();
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/assistant_logic.h"
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
+#include "forms/edge_resize.h"
 #include "forms/forms_log.h"
 #include "forms/gift_message_container.h"
 #include "forms/global_hotkey.h"
@@ -612,7 +613,7 @@ void QMainForm::mouseMoveEvent(QMouseEvent* event) {
     if (m_resizeEdge != EdgeHit::Client && (event->buttons() & Qt::LeftButton)) {
         setGeometry(ResizedGeometry(m_resizeStartGeometry,
                                     event->globalPosition().toPoint() - m_resizeStartPos,
-                                    m_resizeEdge, minimumSize()));
+                                    EdgesOf(m_resizeEdge), minimumSize()));
         return;
     }
     QUI::QFramelessDialog::mouseMoveEvent(event);

@@ -1,5 +1,6 @@
 // The edge hit test and where the companion windows go.
 #include "forms/edge_hit_test.h"
+#include "forms/edge_resize.h"
 #include "forms/placement.h"
 
 #include <QTest>
@@ -30,6 +31,28 @@ private slots:
         QCOMPARE(EdgesOf(H::BottomRight), Qt::BottomEdge | Qt::RightEdge);
         QCOMPARE(EdgesOf(H::Client), Qt::Edges());
         QCOMPARE(CursorFor(H::TopRight), Qt::SizeBDiagCursor);
+    }
+
+    // A resize the window runs itself: the moving edges follow the pointer and stop at the
+    // minimum size; the opposite edges stay where they were.
+    void resizedGeometry() {
+        const QRect start(100, 100, 280, 480);
+        const QSize minimum(200, 300);
+        const struct {
+            Qt::Edges edges;
+            QPoint delta;
+            QRect expected;
+        } cases[] = {
+            {Qt::RightEdge, {20, 99}, QRect(100, 100, 300, 480)},
+            {Qt::LeftEdge, {-30, 0}, QRect(70, 100, 310, 480)},
+            {Qt::LeftEdge, {500, 0}, QRect(180, 100, 200, 480)},  // stops at the minimum width
+            {Qt::TopEdge | Qt::LeftEdge, {10, -40}, QRect(110, 60, 270, 520)},
+            {Qt::BottomEdge, {0, -400}, QRect(100, 100, 280, 300)},
+            {Qt::TopEdge, {0, 400}, QRect(100, 280, 280, 300)},
+            {Qt::Edges(), {50, 50}, start},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(ResizedGeometry(start, c.delta, c.edges, minimum), c.expected);
     }
 
     void interactionWindowBesideTheOverlay() {
