@@ -1,5 +1,6 @@
 #include "forms/edge_resize.h"
 
+#include <QHoverEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,10 +18,15 @@ bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resiza
     return true;
 }
 
-void ShowEdgeCursor(QWidget* window, const QPoint& pos, int border, bool resizable) {
-    const EdgeHit hit =
-        EdgeHitTest(pos.x(), pos.y(), window->width(), window->height(), border, resizable);
+void ShowEdgeCursor(QWidget* window, const QEvent* event, int border, bool resizable) {
     const bool hasOwn = window->testAttribute(Qt::WA_SetCursor);
+    EdgeHit hit = EdgeHit::Client;
+    if (event->type() == QEvent::HoverMove) {
+        const QPoint pos = static_cast<const QHoverEvent*>(event)->position().toPoint();
+        hit = EdgeHitTest(pos.x(), pos.y(), window->width(), window->height(), border, resizable);
+    } else if (event->type() != QEvent::HoverLeave) {
+        return;
+    }
     if (hit == EdgeHit::Client) {
         if (hasOwn) window->unsetCursor();
         return;

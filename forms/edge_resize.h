@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 
+class QEvent;
 class QWidget;
 
 // Resizes `window` from the edge band: true when the press at `pos` (window coordinates) started
@@ -16,10 +17,10 @@ class QWidget;
 bool StartEdgeResize(QWidget* window, const QPoint& pos, int border, bool resizable,
                      EdgeHit* manualEdge);
 
-// Shows the resize pointer while the pointer is over `window`'s edge band and the window's own
-// pointer elsewhere. `pos` is in window coordinates (a hover move, which reaches the window over
-// its children too).
-void ShowEdgeCursor(QWidget* window, const QPoint& pos, int border, bool resizable);
+// Called with every event of `window` (which has Qt::WA_Hover): on a hover move, which reaches
+// the window over its children too, shows the resize pointer over the edge band and the window's
+// own pointer elsewhere; on leaving, the window's own pointer. Other events are ignored.
+void ShowEdgeCursor(QWidget* window, const QEvent* event, int border, bool resizable);
 
 // One step of a resize the window runs itself: the geometry after the pointer moved by `delta`
 // since the press, the moving edges stopping where the window would get smaller than `minimum`.

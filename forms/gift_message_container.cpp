@@ -4,7 +4,6 @@
 #include "xmlui/layout_widget.h"
 
 #include <QHBoxLayout>
-#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -51,11 +50,7 @@ void GiftMessageContainer::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool GiftMessageContainer::event(QEvent* event) {
-    if (event->type() == QEvent::HoverMove)
-        ShowEdgeCursor(this, static_cast<QHoverEvent*>(event)->position().toPoint(), m_resizeBorder,
-                       m_resizable);
-    else if (event->type() == QEvent::HoverLeave && testAttribute(Qt::WA_SetCursor))
-        unsetCursor();
+    ShowEdgeCursor(this, event, m_resizeBorder, m_resizable);
     return QUI::QFramelessDialog::event(event);
 }
 

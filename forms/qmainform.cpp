@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -590,11 +589,7 @@ void QMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool QMainForm::event(QEvent* event) {
-    if (event->type() == QEvent::HoverMove)
-        ShowEdgeCursor(this, static_cast<QHoverEvent*>(event)->position().toPoint(), kResizeBorder,
-                       m_resizable);
-    else if (event->type() == QEvent::HoverLeave && testAttribute(Qt::WA_SetCursor))
-        unsetCursor();
+    ShowEdgeCursor(this, event, kResizeBorder, m_resizable);
     return QUI::QFramelessDialog::event(event);
 }
 
