@@ -1,5 +1,7 @@
 #include "web/web_replies.h"
 
+#include "core/json_numbers.h"
+
 #include <climits>
 #include <cstring>
 #include <rapidjson/document.h>
@@ -10,6 +12,7 @@ using rapidjson::Document;
 using rapidjson::Value;
 
 bool parse(const std::string& body, Document* doc) {
+    if (!JsonExponentsReadable(body.data(), body.size())) return false;
     doc->Parse(body.data(), body.size());
     return !doc->HasParseError();
 }

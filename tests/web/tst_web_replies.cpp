@@ -32,6 +32,13 @@ private slots:
         row("not json", "<html>", false, false);
         row("an array", R"([{"code":0,"version":"9"}])", false, false);
         row("version not a string", R"({"code":0,"version":3})", true, false);
+        // An exponent near the int limit once made the reader index past its table.
+        row("exponent of ten digits", R"({"code":0,"version":"9","n":1.05555e-2147483639})", false,
+            false);
+        row("ordinary exponents", R"({"code":0,"version":"9","n":[1.5e-10,2E+300,3e5]})", true,
+            true);
+        row("exponent text in a string", R"({"code":0,"version":"9","n":"1.5e-2147483639"})", true,
+            true);
     }
     void versionAnswers() {
         QFETCH(QString, body);
