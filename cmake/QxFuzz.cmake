@@ -1,4 +1,6 @@
-# libFuzzer targets: qx_add_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir]).
+# libFuzzer targets: qx_add_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir] [MAX_LEN bytes]).
+# MAX_LEN raises libFuzzer's input length limit (1 MB at most by default, usually far less): the
+# readers of nested text need inputs long enough to nest deeper than any stack allows.
 # Only with -DQX_BUILD_FUZZERS=ON and clang; scripts/fuzz.sh builds and runs them all.
 if(QX_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -9,14 +11,14 @@ if(QX_BUILD_FUZZERS)
 endif()
 
 function(qx_add_fuzzer name)
-    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE qx_common ${ARG_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set_property(GLOBAL APPEND PROPERTY QX_FUZZERS "${name}|${ARG_CORPUS}")
+    set_property(GLOBAL APPEND PROPERTY QX_FUZZERS "${name}|${ARG_CORPUS}|${ARG_MAX_LEN}")
 endfunction()
 
-# Writes build/fuzzers.list: one "name|corpus folder" line per fuzzer.
+# Writes build/fuzzers.list: one "name|corpus folder|max length" line per fuzzer.
 function(qx_write_fuzzer_list)
     get_property(fuzzers GLOBAL PROPERTY QX_FUZZERS)
     string(REPLACE ";" "\n" text "${fuzzers}")

@@ -1,6 +1,6 @@
 #include "netpacket/json_fields.h"
 
-#include "core/json_numbers.h"
+#include "core/json_guard.h"
 
 #include <array>
 #include <cstdint>
@@ -129,7 +129,7 @@ private:
 bool PickJsonFields(const char* text, std::size_t length, const std::vector<const char*>& path,
                     std::vector<JsonField>& fields) {
     if (fields.size() > kMaxFields || path.size() > kMaxPath) return false;
-    if (!JsonExponentsReadable(text, length)) return false;
+    if (!JsonTextReadable(text, length)) return false;
     // Parsed in place in a copy, whose terminator ends the text. One buffer per thread.
     thread_local std::string buffer;
     buffer.assign(text, length);

@@ -1,6 +1,6 @@
 #include "reporting/usage_reporter.h"
 
-#include "core/json_numbers.h"
+#include "core/json_guard.h"
 #include "reporting/report_bridge.h"
 
 #include <arpa/inet.h>
@@ -67,7 +67,7 @@ void UsageReporter::ReportEvent(const std::string& eventId, const std::string& v
     event->set("ip", address);
     event->set("info", value);
 
-    if (!extra.empty() && JsonExponentsReadable(extra.data(), extra.size())) {
+    if (!extra.empty() && JsonTextReadable(extra.data(), extra.size())) {
         rapidjson::Document doc;
         // Iterative: a deeply nested text cannot exhaust the stack.
         doc.Parse<rapidjson::kParseIterativeFlag>(extra.c_str(), extra.size());

@@ -26,13 +26,18 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 for entry in "${fuzzers[@]}"; do
     name="${entry%%|*}"
-    seed="${entry#*|}"
+    rest="${entry#*|}"
+    seed="${rest%%|*}"
+    max_len="${rest#*|}"
+    [ "$max_len" = "$rest" ] && max_len=""
+    limits=()
+    [ -n "$max_len" ] && limits+=(-max_len="$max_len")
     corpus="build-fuzz/corpus/$name"
     mkdir -p "$corpus" "build-fuzz/artifacts/$name"
     dirs=("$corpus")
     [ -n "$seed" ] && [ -d "$seed" ] && dirs+=("$seed")
     echo "== $name for ${seconds}s"
-    if ! "build-fuzz/bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    if ! "build-fuzz/bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "${limits[@]}" \
             -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name/" "${dirs[@]}" \
             2> "build-fuzz/$name.log"; then
         echo "FAILED: $name (see build-fuzz/$name.log and build-fuzz/artifacts/$name/)"

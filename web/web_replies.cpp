@@ -1,6 +1,6 @@
 #include "web/web_replies.h"
 
-#include "core/json_numbers.h"
+#include "core/json_guard.h"
 
 #include <climits>
 #include <cstring>
@@ -12,7 +12,7 @@ using rapidjson::Document;
 using rapidjson::Value;
 
 bool parse(const std::string& body, Document* doc) {
-    if (!JsonExponentsReadable(body.data(), body.size())) return false;
+    if (!JsonTextReadable(body.data(), body.size())) return false;
     doc->Parse(body.data(), body.size());
     return !doc->HasParseError();
 }

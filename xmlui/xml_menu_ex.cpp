@@ -1,5 +1,7 @@
 #include "xmlui/xml_menu_ex.h"
 
+#include "xmlui/xml_depth.h"
+
 #include <QAction>
 #include <QDomDocument>
 #include <QEvent>
@@ -70,6 +72,12 @@ bool QXmlMenuEx::loadFile(const QString& path, const QString& menuName) {
     QTextStream stream(&file);
     stream.setEncoding(QStringConverter::Utf8);
     const QString text = stream.readAll();
+    if (!XmlNestingWithinBound(text.toUtf8())) {
+        std::printf("parse file failed: nested deeper than %d elements or not well-formed\n",
+                    kMaxXmlDepth);
+        std::fflush(stdout);
+        return false;
+    }
 
     QDomDocument document;
     QString error;

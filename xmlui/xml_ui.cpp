@@ -5,6 +5,7 @@
 #include "xmlui/layout_widget.h"
 #include "xmlui/property_converters.h"
 #include "xmlui/spacer_item_ex.h"
+#include "xmlui/xml_depth.h"
 
 #include <QFile>
 #include <QMetaProperty>
@@ -61,8 +62,12 @@ QWidget* QXmlUI::createFromFile(const QString& path, QWidget* host) {
     // and read on past the buffer. Broken characters become U+FFFD first, and a few spare NULs
     // follow the text.
     QByteArray bytes = QString::fromUtf8(file.readAll()).toUtf8();
-    bytes.append(QByteArray(8, '\0'));
     file.close();
+    if (!XmlNestingWithinBound(bytes)) {
+        LogWrite("QXmlUI::createFromFile nested too deep or not well-formed");
+        return nullptr;
+    }
+    bytes.append(QByteArray(8, '\0'));
 
     TiXmlDocument document;
     document.Parse(bytes.constData(), nullptr, TIXML_DEFAULT_ENCODING);

@@ -6,6 +6,7 @@
 #include "link/msgpack_body.h"
 #include "link/pack.h"
 #include "link/variant.h"
+#include "tests/support/nested_text.h"
 
 #include <QtTest>
 
@@ -214,6 +215,28 @@ private slots:
             threw = true;
         }
         QVERIFY(threw);
+    }
+
+    // A body nesting past 64 containers is refused without recursing into it.
+    void unpackNestingIsBounded_data() {
+        QTest::addColumn<int>("depth");
+        for (int depth : nested::kDepths) QTest::addRow("%d arrays", depth) << depth;
+    }
+    void unpackNestingIsBounded() {
+        QFETCH(int, depth);
+        const std::string body = std::string(std::size_t(depth), '\x91') + '\xC0';
+        bool threw = false;
+        try {
+            msgpack::object_handle handle = talk::UnpackBody(body.data(), body.size());
+            int levels = 0;
+            for (msgpack::object o = handle.get(); o.type == msgpack::type::ARRAY;
+                 o = o.via.array.ptr[0])
+                ++levels;
+            QCOMPARE(levels, depth);
+        } catch (const msgpack::depth_size_overflow&) {
+            threw = true;
+        }
+        QCOMPARE(threw, depth > 64);
     }
 
     void takeMessageSplitsAStream() {

@@ -8,7 +8,9 @@
 #include "link/frame.h"
 #include "link/web_link.h"
 #include "netpacket/packet_base.h"
+#include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
+#include "tests/support/nested_text.h"
 
 #include <QtTest>
 
@@ -81,6 +83,39 @@ struct Session {
         });
     }
 };
+
+// Records from the link thread; read from the test thread under the lock.
+class LockedRecorder : public talk::net::ILinkCallback {
+public:
+    void OnConnectChange(int code) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        statuses.push_back(code);
+    }
+    void OnPacket(int sid, int cid, netpacket::PacketBase* packet) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        packets.push_back({sid, cid, std::unique_ptr<netpacket::PacketBase>(packet)});
+    }
+    template <class Pred>
+    bool until(Pred pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (pred()) return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::mutex mutex;
+    std::vector<int> statuses;
+    std::vector<Received> packets;
+};
+
+int followerCountOf(const Received& r) {
+    auto* f = dynamic_cast<netpacket::PacketFollowInfo*>(r.packet.get());
+    return f ? f->followerCount : -1;
+}
 
 QList<int> toList(const std::vector<int>& v) { return QList<int>(v.begin(), v.end()); }
 
@@ -306,6 +341,58 @@ private slots:
         QCOMPARE(console.find(line) != std::string::npos, logged);
         QCOMPARE(toList(s.recorder.statuses), (QList<int>{0, 5}));
         QVERIFY(s.link.IsConnected());
+    }
+
+    // A chat frame whose middle message carries sender and badge texts nested up to a million
+    // levels deep goes through the whole receive path on the link thread's own stack: the frame
+    // decodes, the deep texts count as malformed, and the messages and frames around them arrive.
+    void deeplyNestedChatOnTheLinkThread_data() {
+        QTest::addColumn<int>("depth");
+        for (int depth : nested::kDepths) QTest::addRow("%d levels", depth) << depth;
+    }
+    void deeplyNestedChatOnTheLinkThread() {
+        QFETCH(int, depth);
+        FakeChatServer server;
+        server.startThread();
+        LockedRecorder recorder;
+        WebLink link(&recorder, true);
+        link.ConnectTo("127.0.0.1", server.port());
+        QVERIFY(recorder.until([&] {
+            return std::find(recorder.statuses.begin(), recorder.statuses.end(),
+                             int(WebLink::kStatusJoined)) != recorder.statuses.end();
+        }));
+
+        const std::string sender = nested::JsonObjectWithDeepMember(
+            R"("nickname":"deep","server":"s")", depth, depth % 2 == 0);
+        const std::string badge = nested::JsonObjectWithDeepMember(
+            R"("badgeInfo":{"badgename":"fan","level":7})", depth, depth % 2 == 1);
+        const std::string chat =
+            map({{str("msg"),
+                  array({map({{num(4), str("before")}, {num(7), str(R"({"nickname":"a"})")}}),
+                         map({{num(4), str("deep")}, {num(7), str(sender)}, {num(99), str(badge)}}),
+                         map({{num(4), str("after")}, {num(7), str(R"({"nickname":"b"})")}})})}});
+        server.sendFrame(0xA002, 3, map({{str("follower_num"), num(1)}}));
+        server.sendFrame(0x0203, 0x8011, chat);
+        server.sendFrame(0xA002, 3, map({{str("follower_num"), num(2)}}));
+        QVERIFY(recorder.until([&] {
+            return !recorder.packets.empty() && followerCountOf(recorder.packets.back()) == 2;
+        }));
+
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        QCOMPARE(recorder.packets.size(), std::size_t(3));
+        QCOMPARE(followerCountOf(recorder.packets[0]), 1);
+        auto* decoded =
+            dynamic_cast<netpacket::PacketPublicChat*>(recorder.packets[1].packet.get());
+        QVERIFY(decoded);
+        QCOMPARE(decoded->messageCount(), 3);
+        QCOMPARE(decoded->message(0).nickname, std::string("a[]"));
+        QCOMPARE(decoded->message(2).content, std::string("after"));
+        QCOMPARE(decoded->message(2).nickname, std::string("b[]"));
+        const netpacket::PublicChatMessage deep = decoded->message(1);
+        QCOMPARE(deep.content, std::string("deep"));
+        QCOMPARE(deep.nickname, std::string(depth <= 64 ? "deep[s]" : "[]"));
+        QCOMPARE(deep.badgeName, std::string(depth <= 64 ? "fan" : ""));
+        QCOMPARE(toList(recorder.statuses), (QList<int>{0, 5}));
     }
 
     void hostileMessages() {

@@ -7,6 +7,7 @@
 #include "reporting/usage_event.h"
 #include "reporting/usage_reporter.h"
 #include "tests/beacon/capture_server.h"
+#include "tests/support/nested_text.h"
 
 #include <QtTest>
 
@@ -246,6 +247,13 @@ void TestUsageReporter::extraMembers_data() {
     QTest::newRow("not json") << QByteArray("{a:") << QByteArray() << QByteArray("i");
     QTest::newRow("not an object") << QByteArray("[1, 2]") << QByteArray() << QByteArray("i");
     QTest::newRow("deeply nested") << QByteArray(200000, '[') << QByteArray() << QByteArray("i");
+    // Nesting is bounded at 64 levels; past that the text is malformed and adds nothing.
+    for (int depth : nested::kDepths) {
+        const std::string text = nested::JsonObjectWithDeepMember(R"("k":"v")", depth);
+        QTest::newRow(("a member beside " + std::to_string(depth) + " levels").c_str())
+            << QByteArray::fromStdString(text) << QByteArray(depth <= 64 ? ",,k=v" : "")
+            << QByteArray("i");
+    }
 }
 
 void TestUsageReporter::extraMembers() {

@@ -1,4 +1,5 @@
 // The decisions taken on the services' answers, and the two picture operations.
+#include "tests/support/nested_text.h"
 #include "web/image_ops.h"
 #include "web/reconnector.h"
 #include "web/web_replies.h"
@@ -47,6 +48,34 @@ private slots:
         const auto answer = ParseVersionCheck(body.toStdString());
         QCOMPARE(answer.has_value(), answered);
         if (answer) QCOMPARE(answer->needed, needed);
+    }
+
+    // Every answer is read by the same bounded reader: nesting past 64 levels is a malformed
+    // answer, however deep, and never exhausts the stack.
+    void deeplyNestedAnswers_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("arrays");
+        for (int depth : nested::kDepths) {
+            for (bool arrays : {false, true}) {
+                const QByteArray name =
+                    QByteArray::number(depth) + (arrays ? " arrays" : " objects");
+                QTest::newRow(name.constData()) << depth << arrays;
+            }
+        }
+    }
+    void deeplyNestedAnswers() {
+        QFETCH(int, depth);
+        QFETCH(bool, arrays);
+        const bool readable = depth <= 64;
+        const auto version = ParseVersionCheck(
+            nested::JsonObjectWithDeepMember(R"("code":0,"version":"9")", depth, arrays));
+        QCOMPARE(version.has_value(), readable);
+        const auto uid = UidFromUserLookup(
+            nested::JsonObjectWithDeepMember(R"("uinfo":{"uid":77})", depth, arrays));
+        QCOMPARE(uid.has_value(), readable);
+        // The whole answer nested, with nothing readable in it.
+        QVERIFY(
+            !ParseVersionCheck(arrays ? nested::JsonArrays(depth) : nested::JsonObjects(depth)));
     }
 
     void versionListWalk_data() {

@@ -1,5 +1,6 @@
 // The XML popup menu: look attributes and their defaults, entries, nesting and the chosen id.
 
+#include "tests/support/nested_text.h"
 #include "xmlui/xml_menu_ex.h"
 
 #include <QAction>
@@ -100,6 +101,25 @@ private slots:
         QVERIFY(menu.items().isEmpty());
         QVERIFY(
             !menu.loadFile(m_dir.filePath(QStringLiteral("absent.xml")), QStringLiteral("Main")));
+    }
+
+    // Entries are read recursively; a file nested past 64 elements is refused, however deep.
+    void deepNesting_data() {
+        QTest::addColumn<int>("depth");
+        for (int depth : nested::kDepths) QTest::addRow("%d elements", depth) << depth;
+    }
+    void deepNesting() {
+        QFETCH(int, depth);
+        // <menus><Main> and depth - 2 entries inside one another.
+        const std::string entries = nested::Repeated("<item id=\"n\">", "</item>", depth - 2);
+        QUI::QXmlMenuEx menu;
+        const bool loaded = menu.loadFile(
+            writeMenu(QByteArray::fromStdString("<menus><Main>" + entries + "</Main></menus>")),
+            QStringLiteral("Main"));
+        QCOMPARE(loaded, depth <= 64);
+        int levels = 0;
+        for (auto items = menu.items(); !items.isEmpty(); items = items.first()->children) ++levels;
+        QCOMPARE(levels, depth <= 64 ? depth - 2 : 0);
     }
 
     void entriesAndChoice() {

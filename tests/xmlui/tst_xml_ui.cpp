@@ -1,5 +1,6 @@
 // The layout loader: building, nesting rules, root checks, attribute conversion and style sheets.
 
+#include "tests/support/nested_text.h"
 #include "tests/xmlui/log_capture.h"
 #include "xmlui/factory_registry.h"
 #include "xmlui/layout_widget.h"
@@ -262,6 +263,29 @@ private slots:
         QVERIFY(QXmlUI::createFromFile(QStringLiteral(":/tests/self_include.xml"), &host));
         QVERIFY(m_log->take().contains(QStringLiteral("nested too deep")));
         QCOMPARE(host.findChildren<QLayoutWidget*>().size(), 16);
+    }
+
+    // Elements build recursively; a file nested past 64 elements is refused before anything is
+    // built, however deep it goes.
+    void deepNesting_data() {
+        QTest::addColumn<int>("depth");
+        for (int depth : nested::kDepths) QTest::addRow("%d elements", depth) << depth;
+    }
+    void deepNesting() {
+        QFETCH(int, depth);
+        // <xmlui> and depth - 1 layout widgets inside one another.
+        const std::string body = nested::Repeated("<QLayoutWidget>", "</QLayoutWidget>", depth - 1);
+        QWidget host;
+        m_log->take();
+        QWidget* top = build(wrap(QByteArray::fromStdString(body)), &host);
+        if (depth <= 64) {
+            QVERIFY(top);
+            QCOMPARE(host.findChildren<QLayoutWidget*>().size(), depth - 1);
+        } else {
+            QVERIFY(!top);
+            QVERIFY(host.findChildren<QWidget*>().isEmpty());
+            QVERIFY(m_log->take().contains(QStringLiteral("nested too deep")));
+        }
     }
 
     void styleSheetFile() {
