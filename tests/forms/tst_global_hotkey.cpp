@@ -52,6 +52,8 @@ private slots:
         for (const Qt::KeyboardModifiers mods :
              {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
             for (const int key : qtKeys) {
+                // Modifier keys alone only set modifier bits; the editor records no key for them.
+                if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt) continue;
                 const int vk = QUI::windowsVirtualKey(key, mods);
                 if (vk == 0) continue;
                 ++recorded;
