@@ -1,7 +1,7 @@
 #pragma once
-// The file log: time-stamped UTF-8 lines ending in CR LF in "logs/qxassistant.log" beside the
-// executable. Only a handful of milestones and layout failures go here. Any thread may write;
-// one lock keeps lines whole. When the file cannot be opened the log is off for the run.
+// The file log: time-stamped UTF-8 lines ending in CR LF in "qxassistant.log" in the logs folder
+// (core/log_folder.h). Only a handful of milestones and layout failures go here. Any thread may
+// write; one lock keeps lines whole. When the file cannot be opened the log is off for the run.
 
 #include "app/console_trace.h"
 

@@ -3,6 +3,7 @@
 #include "app/crash_capture.h"
 #include "app/file_log.h"
 #include "app/quit_signals.h"
+#include "core/log_folder.h"
 #include "forms/qloginform.h"
 #include "forms/startup_hooks.h"
 #include "link/room_service.h"
@@ -19,7 +20,9 @@ int main(int argc, char* argv[]) {
     // visible window happened to close.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
-    LogOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/logs/qxassistant.log"));
+    // Beside the program, or in the user's state folder when the program folder is not ours.
+    const std::string logs = PrepareLogFolder(QCoreApplication::applicationDirPath().toStdString());
+    if (!logs.empty()) LogOpen(QString::fromStdString(logs) + QStringLiteral("/qxassistant.log"));
     InstallUsageReporting();
 
     // SIGTERM and SIGINT end the program as "退出软件" does.

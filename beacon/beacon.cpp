@@ -7,6 +7,7 @@
 #include "beacon/report_codec.h"
 #include "beacon/report_sender.h"
 #include "core/deploy_config.h"
+#include "core/log_folder.h"
 
 #include <atomic>
 #include <cstring>
@@ -103,7 +104,8 @@ const BeaconQueryObject kQueryObject = {
     "StatLog", 0, &SetEnabled, kReservedData, kReservedData + 1, &Report, 0, 0, &Finish,
 };
 
-// The library keeps a "logs" folder beside the executable, as the program does.
+// The library keeps a "logs" folder where the program keeps its own: beside the executable, or
+// in the user's state folder when the program folder cannot be written.
 void prepareLogFolder() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -111,9 +113,8 @@ void prepareLogFolder() {
     std::string folder(path, static_cast<std::size_t>(n));
     const std::size_t slash = folder.rfind('/');
     if (slash == std::string::npos) return;
-    folder.resize(slash + 1);
-    folder += "logs";
-    mkdir(folder.c_str(), 0755);
+    folder.resize(slash);
+    PrepareLogFolder(folder.empty() ? std::string("/") : folder);
 }
 
 __attribute__((constructor)) void onLoad() {

@@ -23,8 +23,13 @@ QString ElideText(const std::string& utf8Text, int maxChars) {
 
 namespace {
 // What the keyboard layout maps the punctuation keys to (a US layout, as the stored codes assume).
+// Keypad minus and divide map to the same characters as their main-keyboard keys.
 QString punctuationKey(int vk) {
     switch (vk) {
+        case 109:
+            return QStringLiteral("-");
+        case 111:
+            return QStringLiteral("/");
         case 186:
             return QStringLiteral(";");
         case 187:

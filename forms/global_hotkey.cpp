@@ -58,18 +58,19 @@ unsigned long VirtualKeyToKeySym(int vk) {
         unsigned long sym;
     };
     static const Entry kTable[] = {
-        {0x08, XK_BackSpace},  {0x09, XK_Tab},         {0x0D, XK_Return},
-        {0x13, XK_Pause},      {0x1B, XK_Escape},      {0x20, XK_space},
-        {0x21, XK_Prior},      {0x22, XK_Next},        {0x23, XK_End},
-        {0x24, XK_Home},       {0x25, XK_Left},        {0x26, XK_Up},
-        {0x27, XK_Right},      {0x28, XK_Down},        {0x2C, XK_Print},
-        {0x2D, XK_Insert},     {0x2E, XK_Delete},      {0x6A, XK_KP_Multiply},
-        {0x6B, XK_KP_Add},     {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},
-        {0x6F, XK_KP_Divide},  {0x91, XK_Scroll_Lock}, {186, XK_semicolon},
-        {187, XK_equal},       {188, XK_comma},        {189, XK_minus},
-        {190, XK_period},      {191, XK_slash},        {192, XK_grave},
-        {219, XK_bracketleft}, {220, XK_backslash},    {221, XK_bracketright},
-        {222, XK_apostrophe},
+        {0x08, XK_BackSpace},   {0x09, XK_Tab},        {0x0D, XK_Return},
+        {0x13, XK_Pause},       {0x1B, XK_Escape},     {0x20, XK_space},
+        {0x21, XK_Prior},       {0x22, XK_Next},       {0x23, XK_End},
+        {0x24, XK_Home},        {0x25, XK_Left},       {0x26, XK_Up},
+        {0x27, XK_Right},       {0x28, XK_Down},       {0x2C, XK_Print},
+        {0x2D, XK_Insert},      {0x2E, XK_Delete},     {0x2F, XK_Help},
+        {0x5B, XK_Super_L},     {0x5C, XK_Super_R},    {0x5D, XK_Menu},
+        {0x6A, XK_KP_Multiply}, {0x6B, XK_KP_Add},     {0x6D, XK_KP_Subtract},
+        {0x6E, XK_KP_Decimal},  {0x6F, XK_KP_Divide},  {0x91, XK_Scroll_Lock},
+        {186, XK_semicolon},    {187, XK_equal},       {188, XK_comma},
+        {189, XK_minus},        {190, XK_period},      {191, XK_slash},
+        {192, XK_grave},        {219, XK_bracketleft}, {220, XK_backslash},
+        {221, XK_bracketright}, {222, XK_apostrophe},
     };
     for (const Entry& e : kTable)
         if (e.vk == vk) return e.sym;

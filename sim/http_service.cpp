@@ -4,6 +4,7 @@
 #include "sim/gift_catalogue.h"
 #include "sim/json_text.h"
 #include "sim/report_services.h"
+#include "sim/sim_http_server.h"
 #include "sim/sim_log.h"
 #include "sim/sim_pictures.h"
 
@@ -52,7 +53,7 @@ long numberAt(const httplib::Request& req, std::size_t group) {
 }  // namespace
 
 SimHttpService::SimHttpService(SimHttpConfig config)
-    : m_config(std::move(config)), m_server(std::make_unique<httplib::Server>()) {
+    : m_config(std::move(config)), m_server(std::make_unique<SimHttpServer>()) {
     m_expectedAuthorization =
         "Basic " + QByteArray::fromStdString(m_config.credentials).toBase64().toStdString();
     for (std::size_t i = 0; i < SimGifts().size(); ++i)

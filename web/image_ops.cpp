@@ -8,15 +8,13 @@ void ScaleToPng(const QString& source, const QString& target, int width, int hei
     const QImage image(source);
     if (image.isNull() || image.width() == 0 || image.height() == 0) return;
     if (width <= 0 || height <= 0) return;
-    QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);
-    scaled.fill(Qt::transparent);
-    {
-        QPainter painter(&scaled);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawImage(QRect(0, 0, width, height), image);
-    }
-    scaled.save(target, "PNG");
+    // QImage's smooth scaling averages every source pixel on a down-scale (an area filter), where
+    // a painter's smooth transform samples a few of them and lets fine detail alias. Premultiplied
+    // pixels, so transparent pixels lend no colour to the average.
+    const QImage scaled =
+        image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.convertToFormat(QImage::Format_ARGB32).save(target, "PNG");
 }
 
 void CircularPortrait(const QImage& image, const QString& target) {

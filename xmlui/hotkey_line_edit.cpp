@@ -59,39 +59,31 @@ struct KeyCode {
 };
 
 // Keys whose code does not follow from a range. Shifted symbols give the code of the key they
-// are typed on (US layout), as the key itself is what the hot key grabs.
+// are typed on (US layout), as the key itself is what the hot key grabs. Caps Lock and Num Lock
+// are left out: the global grab ignores the lock state, and a lock key taken as a hot key would
+// still switch its lock, so the editor refuses them like any key without a code. Every code here
+// must be one the global grab can map to an X11 key.
 constexpr KeyCode kKeyCodes[] = {
-    {Qt::Key_Backspace, 8},    {Qt::Key_Tab, 9},
-    {Qt::Key_Backtab, 9},      {Qt::Key_Return, 13},
-    {Qt::Key_Enter, 13},       {Qt::Key_Shift, 16},
-    {Qt::Key_Control, 17},     {Qt::Key_Alt, 18},
-    {Qt::Key_Pause, 19},       {Qt::Key_CapsLock, 20},
-    {Qt::Key_Escape, 27},      {Qt::Key_Space, 32},
-    {Qt::Key_PageUp, 33},      {Qt::Key_PageDown, 34},
-    {Qt::Key_End, 35},         {Qt::Key_Home, 36},
-    {Qt::Key_Left, 37},        {Qt::Key_Up, 38},
-    {Qt::Key_Right, 39},       {Qt::Key_Down, 40},
-    {Qt::Key_Print, 44},       {Qt::Key_SysReq, 44},
-    {Qt::Key_Insert, 45},      {Qt::Key_Delete, 46},
-    {Qt::Key_Help, 47},        {Qt::Key_Meta, 91},
-    {Qt::Key_Super_L, 91},     {Qt::Key_Super_R, 92},
-    {Qt::Key_Menu, 93},        {Qt::Key_NumLock, 144},
-    {Qt::Key_ScrollLock, 145}, {Qt::Key_Semicolon, 186},
-    {Qt::Key_Colon, 186},      {Qt::Key_Equal, 187},
-    {Qt::Key_Plus, 187},       {Qt::Key_Comma, 188},
-    {Qt::Key_Less, 188},       {Qt::Key_Minus, 189},
-    {Qt::Key_Underscore, 189}, {Qt::Key_Period, 190},
-    {Qt::Key_Greater, 190},    {Qt::Key_Slash, 191},
-    {Qt::Key_Question, 191},   {Qt::Key_QuoteLeft, 192},
-    {Qt::Key_AsciiTilde, 192}, {Qt::Key_BracketLeft, 219},
-    {Qt::Key_BraceLeft, 219},  {Qt::Key_Backslash, 220},
-    {Qt::Key_Bar, 220},        {Qt::Key_BracketRight, 221},
-    {Qt::Key_BraceRight, 221}, {Qt::Key_Apostrophe, 222},
-    {Qt::Key_QuoteDbl, 222},   {Qt::Key_ParenRight, 48},
-    {Qt::Key_Exclam, 49},      {Qt::Key_At, 50},
-    {Qt::Key_NumberSign, 51},  {Qt::Key_Dollar, 52},
-    {Qt::Key_Percent, 53},     {Qt::Key_AsciiCircum, 54},
-    {Qt::Key_Ampersand, 55},   {Qt::Key_Asterisk, 56},
+    {Qt::Key_Backspace, 8},    {Qt::Key_Tab, 9},           {Qt::Key_Backtab, 9},
+    {Qt::Key_Return, 13},      {Qt::Key_Enter, 13},        {Qt::Key_Shift, 16},
+    {Qt::Key_Control, 17},     {Qt::Key_Alt, 18},          {Qt::Key_Pause, 19},
+    {Qt::Key_Escape, 27},      {Qt::Key_Space, 32},        {Qt::Key_PageUp, 33},
+    {Qt::Key_PageDown, 34},    {Qt::Key_End, 35},          {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},        {Qt::Key_Up, 38},           {Qt::Key_Right, 39},
+    {Qt::Key_Down, 40},        {Qt::Key_Print, 44},        {Qt::Key_SysReq, 44},
+    {Qt::Key_Insert, 45},      {Qt::Key_Delete, 46},       {Qt::Key_Help, 47},
+    {Qt::Key_Meta, 91},        {Qt::Key_Super_L, 91},      {Qt::Key_Super_R, 92},
+    {Qt::Key_Menu, 93},        {Qt::Key_ScrollLock, 145},  {Qt::Key_Semicolon, 186},
+    {Qt::Key_Colon, 186},      {Qt::Key_Equal, 187},       {Qt::Key_Plus, 187},
+    {Qt::Key_Comma, 188},      {Qt::Key_Less, 188},        {Qt::Key_Minus, 189},
+    {Qt::Key_Underscore, 189}, {Qt::Key_Period, 190},      {Qt::Key_Greater, 190},
+    {Qt::Key_Slash, 191},      {Qt::Key_Question, 191},    {Qt::Key_QuoteLeft, 192},
+    {Qt::Key_AsciiTilde, 192}, {Qt::Key_BracketLeft, 219}, {Qt::Key_BraceLeft, 219},
+    {Qt::Key_Backslash, 220},  {Qt::Key_Bar, 220},         {Qt::Key_BracketRight, 221},
+    {Qt::Key_BraceRight, 221}, {Qt::Key_Apostrophe, 222},  {Qt::Key_QuoteDbl, 222},
+    {Qt::Key_ParenRight, 48},  {Qt::Key_Exclam, 49},       {Qt::Key_At, 50},
+    {Qt::Key_NumberSign, 51},  {Qt::Key_Dollar, 52},       {Qt::Key_Percent, 53},
+    {Qt::Key_AsciiCircum, 54}, {Qt::Key_Ampersand, 55},    {Qt::Key_Asterisk, 56},
     {Qt::Key_ParenLeft, 57},
 };
 
@@ -174,6 +166,14 @@ void QHotKeyLineEdit::keyPressEvent(QKeyEvent* event) {
     }
     if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt) {
         const int vk = windowsVirtualKey(key, held);
+        if (vk == 0) {
+            // A key without a code could never fire: refuse it like an unknown key, so the
+            // field shows "无" rather than a modifier prefix that stores as no hot key.
+            m_modifiers = 0;
+            m_key = 0;
+            m_rawText.clear();
+            return;
+        }
         m_rawText += QString::number(vk);
         m_lookupKey = vk;
         m_key = static_cast<quint16>(vk);

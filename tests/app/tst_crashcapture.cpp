@@ -17,6 +17,8 @@ private slots:
         QTest::newRow("segv") << "segv" << 11;
         QTest::newRow("abort") << "abort" << 6;
         QTest::newRow("uncaught exception") << "throw" << 6;
+        // The handler must not need the allocator: another thread may be stuck holding its lock.
+        QTest::newRow("segv while the allocator is held") << "segv-allocator-held" << 11;
     }
     void faultWritesDump() {
         QFETCH(QString, how);
@@ -32,7 +34,9 @@ private slots:
         env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("handle_segv=0:handle_abort=0"));
         child.setProcessEnvironment(env);
         child.start(qEnvironmentVariable("QX_BIN_DIR") + QStringLiteral("/crash_child"), {how});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.waitForFinished(30000), "the child hung instead of writing its dump");
+        if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)
+            QSKIP("this build keeps its own allocator (sanitizers)");
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(child.exitCode(), signal);
 

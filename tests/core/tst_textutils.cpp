@@ -22,6 +22,8 @@ private slots:
         QTest::newRow("keypad 9") << 0 << 105 << QStringLiteral("Num 9");
         QTest::newRow("keypad ops") << 3 << 106 << QStringLiteral("Ctrl+Shift+Num *");
         QTest::newRow("keypad del") << 0 << 110 << QStringLiteral("Num Del");
+        QTest::newRow("keypad minus") << 2 << 109 << QStringLiteral("Ctrl+-");
+        QTest::newRow("keypad divide") << 2 << 111 << QStringLiteral("Ctrl+/");
         QTest::newRow("enter") << 2 << 13 << QStringLiteral("Ctrl+Enter");
         QTest::newRow("escape") << 0 << 27 << QStringLiteral("ESC");
         QTest::newRow("semicolon") << 4 << 186 << QStringLiteral("Alt+;");

@@ -1,5 +1,6 @@
 // The hot key's key table and modifier translation, and that it stays off without X11.
 #include "forms/global_hotkey.h"
+#include "xmlui/hotkey_line_edit.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -38,6 +39,57 @@ private slots:
             {0xFF, 0},
         };
         for (const Case& c : cases) QCOMPARE(VirtualKeyToKeySym(c.vk), c.sym);
+    }
+
+    // Every key the settings window's editor records must be one the grab can map; otherwise
+    // the stored hot key silently never fires. Walks every Qt key code the editor could see,
+    // on the main keyboard and on the keypad.
+    void everyKeyTheEditorRecordsCanBeGrabbed() {
+        QList<int> qtKeys;
+        for (int k = 0x20; k <= 0xFF; ++k) qtKeys << k;
+        for (int k = 0x01000000; k <= 0x0100FFFF; ++k) qtKeys << k;  // the named keys
+        int recorded = 0;
+        for (const Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+            for (const int key : qtKeys) {
+                // Modifier keys alone only set modifier bits; the editor records no key for them.
+                if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt) continue;
+                const int vk = QUI::windowsVirtualKey(key, mods);
+                if (vk == 0) continue;
+                ++recorded;
+                QVERIFY2(VirtualKeyToKeySym(vk) != 0,
+                         qPrintable(QStringLiteral("Qt key 0x%1%2 -> virtual key %3")
+                                        .arg(key, 0, 16)
+                                        .arg(mods ? QStringLiteral(" (keypad)") : QString())
+                                        .arg(vk)));
+            }
+        }
+        QVERIFY(recorded > 0);  // the walk reached the editor's table at all
+    }
+
+    // Keys the grab cannot use are refused at the editor: nothing is stored and the field says so.
+    void editorRefusesKeysTheGrabCannotUse() {
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            quint16 storedKey;
+            const char* shown;
+        };
+        const Case cases[] = {
+            {Qt::Key_CapsLock, Qt::ControlModifier, 0, "无"},
+            {Qt::Key_NumLock, Qt::ControlModifier, 0, "无"},
+            {Qt::Key_Super_L, Qt::ControlModifier, 91, "Ctrl+Win"},
+            {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 109, "Ctrl+小键盘-"},
+        };
+        for (const Case& c : cases) {
+            QUI::QHotKeyLineEdit editor;
+            editor.setHotKey(2, 65);
+            QTest::keyPress(&editor, c.key, c.mods);
+            QTest::keyRelease(&editor, c.key, c.mods);
+            QCOMPARE(editor.hotKey().second, c.storedKey);
+            if (c.storedKey == 0) QCOMPARE(editor.hotKey().first, quint16(0));
+            QCOMPARE(editor.text(), QString::fromUtf8(c.shown));
+        }
     }
 
     void modifierBitsTranslate() {

@@ -11,7 +11,12 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 class TestSimHttp : public QObject {
     Q_OBJECT
@@ -37,6 +42,30 @@ private:
             u.port() != m_sim.httpPort())
             return httplib::Result(nullptr, httplib::Error::Unknown);
         return get(u.path(QUrl::FullyEncoded).toStdString());
+    }
+
+    // Sends the bytes on a fresh connection and returns everything received up to the server's
+    // end of stream (the receive bound only keeps a broken server from hanging the test).
+    QByteArray exchange(const std::string& bytes) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) return QByteArray();
+        timeval bound{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<quint16>(m_sim.httpPort()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QByteArray received;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(bytes.size())) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+                received.append(buf, static_cast<qsizetype>(n));
+        }
+        ::close(fd);
+        return received;
     }
 
     static QJsonObject json(const httplib::Result& r) {
@@ -187,6 +216,44 @@ private slots:
         QCOMPARE(legacy->status, 200);
         QVERIFY(m_sim.waitForLog(QRegularExpression(QStringLiteral("^\\S+ report stats-core "))));
         QVERIFY(m_sim.waitForLog(QRegularExpression(QStringLiteral("^\\S+ report legacy "))));
+    }
+
+    // The reporting library writes "Connection: Close" and reads the answer to its end, so the
+    // server must close right after answering. A second request follows on the same connection
+    // at once: a server that keeps the connection would answer it too, so the number of answers
+    // before the end of stream tells whether the close was honoured, without timing anything.
+    void connectionCloseInAnySpelling() {
+        const std::string host = "Host: 127.0.0.1:" + std::to_string(m_sim.httpPort()) + "\r\n";
+        const std::string query =
+            "/query?subtype=core&c=qxassistant&ts=20261215030405&sig=-1&data=AA";
+        const std::string body = "content=MFRGG===";
+        const std::string next =
+            "GET /query?subtype=core HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+        struct Case {
+            const char* name;
+            std::string request;
+            int answers;
+        };
+        const Case cases[] = {
+            {"report sender's GET",
+             "GET " + query + " HTTP/1.1\r\n" + host +
+                 "User-Agent: Mozilla/4.0 (ineturl)\r\nConnection: Close\r\n\r\n",
+             1},
+            {"report sender's POST",
+             "POST / HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(body.size()) +
+                 "\r\nConnection: Close\r\n\r\n" + body,
+             1},
+            {"option list",
+             "GET " + query + " HTTP/1.1\r\n" + host + "Connection: keep-alive, CLOSE\r\n\r\n", 1},
+            {"no close: both answered", "GET " + query + " HTTP/1.1\r\n" + host + "\r\n", 2},
+        };
+        for (const Case& c : cases) {
+            const QByteArray answers = exchange(c.request + next);
+            QVERIFY2(answers.count("HTTP/1.1 200 OK\r\n") == c.answers,
+                     qPrintable(QStringLiteral("%1:\n%2").arg(QLatin1String(c.name),
+                                                              QString::fromLatin1(answers))));
+            QVERIFY2(answers.contains("Connection: close\r\n"), c.name);
+        }
     }
 
     void logNamesEveryRequestButNoSecret() {

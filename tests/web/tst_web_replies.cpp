@@ -217,6 +217,31 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("m.png"))));
     }
 
+    // A large down-scale averages: a one-pixel checkerboard turns uniform grey instead of showing
+    // whichever squares the sampling hit.
+    void scaleToPngAveragesOnDownScale() {
+        QTemporaryDir dir;
+        QImage board(160, 160, QImage::Format_RGB32);
+        for (int y = 0; y < board.height(); ++y)
+            for (int x = 0; x < board.width(); ++x)
+                board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        const QString source = dir.filePath(QStringLiteral("board"));
+        QVERIFY(board.save(source, "PNG"));
+        ScaleToPng(source, source + QStringLiteral(".png"), 20, 20);
+        const QImage out(source + QStringLiteral(".png"));
+        QCOMPARE(out.size(), QSize(20, 20));
+        for (int y = 0; y < out.height(); ++y) {
+            for (int x = 0; x < out.width(); ++x) {
+                const QRgb p = out.pixel(x, y);
+                const int channels[] = {qRed(p), qGreen(p), qBlue(p)};
+                for (const int c : channels)
+                    QVERIFY2(qAbs(c - 128) <= 12,
+                             qPrintable(QStringLiteral("(%1,%2) = %3").arg(x).arg(y).arg(c)));
+                QCOMPARE(qAlpha(p), 255);
+            }
+        }
+    }
+
     void circularPortraitKeepsCornersTransparent() {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("10001.png"));
