@@ -23,8 +23,6 @@ WebLink::WebLink(ILinkCallback* callback, bool startThread) : TcpLinkBase(callba
 
 WebLink::~WebLink() { StopThread(); }
 
-bool WebLink::IsAcceptedFrame(int sid, int cid) { return FindFrame(sid, cid) != nullptr; }
-
 void WebLink::ConnectTo(const char* host, int port) {
     Connect(new ConnectParam(host ? host : "", port));
 }
@@ -128,6 +126,7 @@ void WebLink::OnRecv(const char* data, int length) {
     } catch (const CPacketError&) {
         return;  // too short for a head: nothing to name it by
     }
+    // Frames of pairs outside the frame table are dropped unread.
     const FrameRow* row = FindFrame(head.sid, head.cid);
     if (!row) return;
 

@@ -46,10 +46,6 @@ public:
     void OnRecv(const char* data, int length) override;
     bool CheckParam(INetParam* param) override;
 
-    // The sid/cid pairs this link processes (the frame table's); frames of other pairs are
-    // dropped unread.
-    static bool IsAcceptedFrame(int sid, int cid);
-
 private:
     void report(int status);
     void handleKeyReply(const msgpack::object& body);

@@ -5,6 +5,7 @@
 #include "forms/gift_message_container.h"
 #include "forms/qmainform.h"
 #include "netpacket/packet_enter_info.h"
+#include "netpacket/packet_gift.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
 #include "richview/rich_text_edit.h"
@@ -69,6 +70,26 @@ private slots:
         QVERIFY2(text.indexOf(U("first")) < text.indexOf(U("second")), qPrintable(text));
         QVERIFY(text.indexOf(U("second")) < text.indexOf(U("guest")));
         QVERIFY(text.indexOf(U("进入直播间")) < text.indexOf(U("third")));
+    }
+
+    // The login's packets and the friend gift draw nothing; an overlay that goes while packets
+    // wait is handed none of them.
+    void onlyTheRoomsTrafficIsDrawn() {
+        RoomFeed feed;
+        {
+            QMainForm form(&feed);
+            auto* giftStack = form.findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
+            QVERIFY(giftStack);
+            feed.Push(0x1800, 23, std::make_unique<netpacket::PacketLiveInfo>());
+            feed.Push(0, 0, std::make_unique<netpacket::packetFriendGift>());
+            feed.Push(0x0203, 0x8011, Chat({"shown"}));
+            DrainFeed(feed);
+            QCOMPARE(form.chatLineCount(), 1);
+            QCOMPARE(giftStack->currentIndex(), 0);
+            feed.Push(0x0203, 0x8011, Chat({"late"}));
+        }
+        DrainFeed(feed);
+        QCOMPARE(feed.pendingCount(), 0);
     }
 
     void followerLabel() {
