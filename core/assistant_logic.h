@@ -31,14 +31,6 @@ struct HostInfo {
 // Values of sigLoginStatus.
 enum LoginStatus { kLoginStatusLoggedIn = 0, kLoginStatusNotLive = 2, kLoginStatusLoggedOut = 3 };
 
-// Codes of the windows' queued sigEventProcess(int event, int param).
-enum WindowEvent {
-    kEventRoomPacket = 2025,
-    kEventVersionChecked = 2031,
-    kEventServerConnection = 2032,
-    kEventUserLookupDone = 2035,
-};
-
 class AssistantLogic : public sigslot::has_slots {
 public:
     static AssistantLogic* Instance();

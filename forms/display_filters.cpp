@@ -1,6 +1,7 @@
 #include "forms/display_filters.h"
 
 #include "core/setting_keys.h"
+#include "feed/room_events.h"
 
 #include <QRegularExpression>
 
@@ -52,7 +53,7 @@ GiftDecision DecideGift(const DisplayFilters& f, int subCid, int toId, int joine
                         int hostUid, int num, int price, int bagValue) {
     GiftDecision d;
     d.total = static_cast<std::int64_t>(num) * price;
-    if (subCid != joinedChannel || toId != hostUid) return d;
+    if (!GiftIsForHost(subCid, toId, joinedChannel, hostUid)) return d;
     if (!f.showFreeGift && d.total == 0 && bagValue == 0) return d;
     if (f.showGiftOnPrice && d.total <= f.giftPrice) return d;
     d.shown = true;

@@ -24,8 +24,8 @@ void AddImage(ComposedLine& line, const QString& path) {
 
 }  // namespace
 
-std::optional<ComposedLine> ComposeChatLine(const ChatMessageData& m, const std::string& vipLabel,
-                                            const DisplayFilters& f) {
+std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& m,
+                                            const std::string& vipLabel, const DisplayFilters& f) {
     const std::string cleaned = StripPictureRefs(m.content);
     if (cleaned.empty()) return std::nullopt;
     if (!ChatPassesWealth(f, m.wealthLevel)) return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<ComposedLine> ComposeChatLine(const ChatMessageData& m, const std:
     return line;
 }
 
-std::optional<ComposedLine> ComposeEntryLine(const EntryData& e, const DisplayFilters& f) {
+std::optional<ComposedLine> ComposeEntryLine(const RoomEntry& e, const DisplayFilters& f) {
     if (!EntryPasses(f, e.wealthLevel, e.motive)) return std::nullopt;
     ComposedLine line;
     AddImage(line, ClientIconPath(f, e.clientType));

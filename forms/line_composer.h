@@ -3,7 +3,9 @@
 // coloured runs, emoticons), after the display filters. Plain data in and out: the renderer only
 // inserts the pieces, so what a line shows is decided and tested here.
 
+#include "feed/room_events.h"
 #include "forms/display_filters.h"
+#include "netpacket/packet_public_chat.h"
 
 #include <QString>
 #include <QVector>
@@ -33,31 +35,6 @@ struct ComposedLine {
     QString cleanedText;  // chat: the message without picture references, emoticons kept
 };
 
-// One message of a public-chat packet; a field the packet lacks for this message stays empty.
-struct ChatMessageData {
-    std::string content;
-    std::string nickname;
-    std::string timeText;
-    int wealthLevel = 0;
-    int nobleLevel = 0;
-    int guardLevel = 0;
-    int badgeLevel = 0;
-    std::string badgeName;
-    int clientType = 0;
-    int horseId = 0;
-    int horseVariant = 0;
-    int vipChatType = 0;
-};
-
-struct EntryData {
-    std::string name;
-    std::string motive;
-    int wealthLevel = 0;
-    int nobleLevel = 0;
-    int guardLevel = 0;
-    int clientType = 0;
-};
-
 struct GiftLineData {
     std::string fromNick;
     std::string giftName;  // the catalogue's name, empty for an unknown sale id
@@ -69,8 +46,10 @@ inline constexpr int kNameChars = 7;
 inline constexpr int kTextRunChars = 30;
 
 // Nothing when the message is empty once its picture references are gone, or filtered out.
-std::optional<ComposedLine> ComposeChatLine(const ChatMessageData& m, const std::string& vipLabel,
-                                            const DisplayFilters& f);
-std::optional<ComposedLine> ComposeEntryLine(const EntryData& e, const DisplayFilters& f);
+// A chat message is read straight from its packet (PacketPublicChat::message); vipLabel is the
+// packet's.
+std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& m,
+                                            const std::string& vipLabel, const DisplayFilters& f);
+std::optional<ComposedLine> ComposeEntryLine(const RoomEntry& e, const DisplayFilters& f);
 // The gift filters are DecideGift's; this only lays out a gift that is shown.
 ComposedLine ComposeGiftLine(const GiftLineData& g);

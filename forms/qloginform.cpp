@@ -5,11 +5,12 @@
 #include "core/paths.h"
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
+#include "feed/gui_thread.h"
+#include "feed/room_feed.h"
 #include "forms/forms_log.h"
 #include "forms/qmainform.h"
 #include "forms/window_hooks.h"
 #include "link/room_service.h"
-#include "netpacket/packet_replies.h"
 #include "web/login_flow.h"
 #include "web/network_proxy.h"
 #include "xmlui/movie_label.h"
@@ -28,20 +29,6 @@ namespace {
 
 const char* const kPlaceholder = "请输入主播QX号";
 
-bool IsOverlayKind(int kind) {
-    switch (kind) {
-        case netpacket::kPublicChat:
-        case netpacket::kRecreationGift:
-        case netpacket::kGameGift:
-        case netpacket::kUserCountRep:
-        case netpacket::kEnterInfo:
-        case netpacket::kFollowInfo:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 int UpdatePromptPage(bool newerExists, bool userAsked, bool versionSilenced) {
@@ -53,7 +40,7 @@ int UpdatePromptPage(bool newerExists, bool userAsked, bool versionSilenced) {
 }
 
 QLoginForm::QLoginForm(QWidget* parent)
-    : QUI::QSimpleDialog(parent, QStringLiteral("QX直播弹幕助手")) {
+    : QUI::QSimpleDialog(parent, QStringLiteral("QX直播弹幕助手")), m_feed(new RoomFeed) {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     initFrame(QString(), QString());
@@ -65,12 +52,11 @@ QLoginForm::QLoginForm(QWidget* parent)
     AssistantLogic* logic = AssistantLogic::Instance();
     logic->ReportEvent("clk_game_23_1", "-2", "");
 
-    RoomService::instance()->packetSignal.connect(this, &QLoginForm::onRcvMsg);
+    m_feed->ListenTo(RoomService::instance());
     logic->sigMenuAction.connect(this, &QLoginForm::_onMenuAction);
     logic->sigLoginStatus.connect(this, &QLoginForm::_onLoginStatus);
     logic->sigNeedUpdate.connect(this, &QLoginForm::_onNeedUpdate);
     logic->sigConnectServer.connect(this, &QLoginForm::_onConnectServer);
-    connect(this, &QLoginForm::sigEventProcess, this, &QLoginForm::onEventProcess);
 
     m_clientWidget = findChild<QWidget*>(QStringLiteral("clientWidget"));
     if (m_clientWidget) setFixedSize(m_clientWidget->size() + QSize(10, 42));
@@ -126,6 +112,7 @@ QLoginForm::QLoginForm(QWidget* parent)
     NetworkProxy* proxy = NetworkProxy::Instance();
     m_flow = new LoginFlow(proxy, this);
     m_flow->ListenToServices();
+    m_flow->ListenToFeed(m_feed.get());
     connect(m_flow, &LoginFlow::lookupStarted, this, [this] { showPage(WaitingPage); });
     connect(m_flow, &LoginFlow::notAnAccount, this, [this] {
         setErrorTipVisible(true);
@@ -152,6 +139,8 @@ QLoginForm::~QLoginForm() {
     // The link and HTTP threads call into us through the signal facility: stop that first.
     disconnect_all();
     delete m_mainForm.data();
+    delete m_flow;  // unsubscribes from the feed, which goes last
+    m_flow = nullptr;
 }
 
 QMainForm* QLoginForm::overlay() const { return m_mainForm.data(); }
@@ -190,20 +179,6 @@ void QLoginForm::onEdChanged(const QString& text) {
     setErrorTipVisible(false);
 }
 
-void QLoginForm::onRcvMsg(int, int, netpacket::PacketBase* packet) {
-    if (!packet) return;
-    // Everything goes through our own inbox, overlay traffic included: the overlay may be deleted
-    // on the GUI thread at any moment, so the link thread never looks at it. Only the packet that
-    // finds the inbox empty wakes the GUI thread; that wake-up takes everything there.
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(m_inboxMutex);
-        wake = m_inbox.empty();
-        m_inbox.emplace_back(packet);
-    }
-    if (wake) emit sigEventProcess(kEventRoomPacket, 0);
-}
-
 void QLoginForm::_onMenuAction(int action) {
     if (action != 0) return;
     showPage(InputPage);
@@ -230,58 +205,25 @@ void QLoginForm::_onLoginStatus(int status) {
 
 void QLoginForm::_onNeedUpdate(bool needUpdate, std::string version) {
     AssistantLogic::Instance()->SetNewestVersion(version);
-    emit sigEventProcess(kEventVersionChecked, needUpdate ? 1 : 0);
+    PostToGui(this, [this, needUpdate] { onVersionChecked(needUpdate); });
 }
 
-void QLoginForm::_onConnectServer(bool isConnect) {
-    emit sigEventProcess(kEventServerConnection, isConnect ? 1 : 0);
+void QLoginForm::_onConnectServer(bool) {
+    // Nothing to do here: the flow repeats an interrupted lookup once the link has joined again.
 }
 
-void QLoginForm::onEventProcess(int event, qintptr param) {
+void QLoginForm::onVersionChecked(bool newerExists) {
     AssistantLogic* logic = AssistantLogic::Instance();
-    switch (event) {
-        case kEventRoomPacket: {
-            std::deque<std::unique_ptr<netpacket::PacketBase>> batch;
-            {
-                std::lock_guard<std::mutex> lock(m_inboxMutex);
-                batch.swap(m_inbox);
-            }
-            for (auto& packet : batch) handlePacket(packet.release());
-            break;
-        }
-        case kEventVersionChecked: {
-            const bool asked = logic->IsUpdateCheckRequested();
-            const bool silenced =
-                param && !asked && isVersionSuppressed(Utf8ToWide(logic->GetNewestVersion()));
-            const int page = UpdatePromptPage(param != 0, asked, silenced);
-            if (page >= 0) ShowUpdatePrompt(page);
-            break;
-        }
-        case kEventServerConnection:
-            // The flow repeats an interrupted lookup once the link has joined again.
-            break;
-        default:
-            break;
-    }
-}
-
-void QLoginForm::handlePacket(netpacket::PacketBase* packet) {
-    if (!packet) return;
-    const int kind = packet->GetType();
-    if (IsOverlayKind(kind)) {
-        if (m_mainForm)
-            m_mainForm->takePacket(packet);  // the overlay deletes it
-        else
-            delete packet;
-        return;
-    }
-    m_flow->OnPacket(packet);
-    delete packet;
+    const bool asked = logic->IsUpdateCheckRequested();
+    const bool silenced =
+        newerExists && !asked && isVersionSuppressed(Utf8ToWide(logic->GetNewestVersion()));
+    const int page = UpdatePromptPage(newerExists, asked, silenced);
+    if (page >= 0) ShowUpdatePrompt(page);
 }
 
 void QLoginForm::onJoinAccepted() {
     hide();
-    if (!m_mainForm) m_mainForm = new QMainForm();
+    if (!m_mainForm) m_mainForm = new QMainForm(m_feed.get());
     m_mainForm->show();
     qCInfo(lcForms, "overlay shown");
 }

@@ -1,17 +1,15 @@
 #pragma once
 // The first window: the host types their short number; the account is looked up, its live state
-// fetched and the room joined, then this window hides and the overlay opens. It is also where
-// every room packet arrives from the room service: packets are carried to the GUI thread here and
-// the room's traffic is handed on to the overlay. Lives for the whole run.
+// fetched and the room joined, then this window hides and the overlay opens. It owns the room feed
+// that carries the room service's packets to the GUI thread; the login flow and the overlay are
+// its subscribers. Lives for the whole run.
 
 #include "core/sigslot.h"
 #include "xmlui/simple_dialog.h"
 
 #include <QPointer>
 
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class LoginFlow;
@@ -20,11 +18,9 @@ class QLineEdit;
 class QMainForm;
 class QPushButton;
 class QStackedWidget;
+class RoomFeed;
 namespace QUI {
 class QMovieLabel;
-}
-namespace netpacket {
-class PacketBase;
 }
 
 // Which page of the update prompt a finished version check opens, or -1 for none: page 1 when the
@@ -43,9 +39,8 @@ public:
     QMainForm* overlay() const;
     int currentPage() const;
     LoginFlow* flow() const { return m_flow; }
+    RoomFeed* feed() const { return m_feed.get(); }
 
-    /// Runs on the link thread: only puts the packet in the inbox and wakes the GUI thread.
-    void onRcvMsg(int sid, int cid, netpacket::PacketBase* packet);
     void _onMenuAction(int action);
     void _onLoginStatus(int status);
     /// Runs on the HTTP worker thread.
@@ -53,16 +48,10 @@ public:
     /// Runs on the thread that reports the chat link's state.
     void _onConnectServer(bool isConnect);
 
-signals:
-    // Event 2025 says the inbox holds packets (its parameter is unused); the other events carry
-    // a small number.
-    void sigEventProcess(int event, qintptr param);
-
 public slots:
     void onLoginClicked();
     void onBackBtnClicked();
     void onEdChanged(const QString& text);
-    void onEventProcess(int event, qintptr param);
 
 protected:
     // Escape would reject the dialog, which hides it; these windows stay until closed.
@@ -72,7 +61,7 @@ protected:
 
 private:
     void showPage(int page);
-    void handlePacket(netpacket::PacketBase* packet);
+    void onVersionChecked(bool newerExists);
     void onJoinAccepted();
     void fillResultPage();
     void setErrorTipVisible(bool visible);
@@ -93,12 +82,8 @@ private:
     QLineEdit* m_inputText = nullptr;
     QWidget* m_inputPage = nullptr;
 
-    // Packets from the link thread wait here for the GUI thread. The window owns them until they
-    // are handled, so a wake-up that is never delivered (the program ending, the window going)
-    // loses no memory.
-    std::mutex m_inboxMutex;
-    std::deque<std::unique_ptr<netpacket::PacketBase>> m_inbox;
-
+    // Created first and destroyed last: the flow and the overlay subscribe to it.
+    std::unique_ptr<RoomFeed> m_feed;
     QPointer<QMainForm> m_mainForm;
     QPointer<QWidget> m_errorTip;
     // The steps of the login (lookup, user information, live state, join, time-out) are the

@@ -3,6 +3,9 @@
 #include "core/assistant_logic.h"
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
+#include "feed/gui_thread.h"
+#include "feed/packet_routes.h"
+#include "feed/room_events.h"
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
 #include "forms/gift_message_container.h"
@@ -23,7 +26,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -36,19 +38,14 @@
 
 namespace {
 
-// A batch hands the GUI thread back after this long, so a burst never freezes the overlay.
-constexpr qint64 kBatchBudgetNs = 6'000'000;
-// Lines that trickle in are gathered for this long before they are drawn: one layout and one
-// repaint per frame rather than per message, and no one sees a 15 ms delay.
-constexpr int kGatherMs = 15;
-
 QString SkinColour(int skin) {
     return skin != 0 ? QStringLiteral("255,255,255") : QStringLiteral("0,0,0");
 }
 
 }  // namespace
 
-QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
+QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
+    : QUI::QFramelessDialog(parent), m_feed(feed) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(280, 280);
     setObjectName(QStringLiteral("clientMainForm"));
@@ -61,10 +58,6 @@ QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qmainform.xml"), this);
 
     connectController();
-    connect(this, &QMainForm::sigEventProcess, this, &QMainForm::onEventProcess);
-    m_flushTimer.setSingleShot(true);
-    m_flushTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_flushTimer, &QTimer::timeout, this, &QMainForm::flushPending);
 
     m_clientWidget = findChild<QWidget*>(QStringLiteral("clientWidget"));
     if (m_clientWidget) {
@@ -130,10 +123,13 @@ QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
     m_tray->setIcon(QIcon(QStringLiteral(":/common/talk.png")));
     m_tray->setToolTip(QStringLiteral("QX直播弹幕助手"));
     connect(m_tray, &QSystemTrayIcon::activated, this, &QMainForm::onSystemTrayIconClicked);
+    // Last, so no packet reaches a window half built.
+    if (m_feed) m_feed->Subscribe(this);
 }
 
 QMainForm::~QMainForm() {
     disconnect_all();
+    if (m_feed) m_feed->Unsubscribe(this);
     if (m_tray) m_tray->hide();
     AssistantLogic::Instance()->SetOverlayPinned(false);
     if (m_exitRequested) QCoreApplication::exit(0);
@@ -199,70 +195,56 @@ int QMainForm::chatLinesWritten() const { return m_chatWriter ? m_chatWriter->li
 
 // ---- room packets ----------------------------------------------------------------------------
 
-void QMainForm::takePacket(netpacket::PacketBase* packet) {
-    onEventProcess(kEventRoomPacket, reinterpret_cast<qintptr>(packet));
-}
+void QMainForm::onRoomBatchBegin() { m_batchOpen = false; }
 
-void QMainForm::onEventProcess(int event, qintptr param) {
-    auto* packet = reinterpret_cast<netpacket::PacketBase*>(param);
-    if (event != kEventRoomPacket || !packet) return;
-    if (packet->GetType() == netpacket::kFollowInfo) {
+void QMainForm::onRoomPacket(const RoomArrival& arrival) {
+    QX_ASSERT_GUI_THREAD();
+    const netpacket::PacketBase* packet = arrival.packet;
+    const int kind = packet->GetType();
+    if (!IsRoomTraffic(kind)) return;  // the login flow's
+    if (kind == netpacket::kFollowInfo) {
         const auto* follow = static_cast<const netpacket::PacketFollowInfo*>(packet);
         if (m_userAmountLabel) {
             m_userAmountLabel->setText(FollowerText(follow->followerCount));
             m_userAmountLabel->show();
         }
-        delete packet;
         return;
     }
-    // Lines are written in batches: everything that arrives before the GUI thread is free again
-    // goes into one edit block.
-    m_pending.emplace_back(packet);
-    if (!m_flushTimer.isActive()) m_flushTimer.start(kGatherMs);
-}
-
-void QMainForm::flushPending() {
-    if (m_pending.empty()) return;
-    QElapsedTimer clock;
-    clock.start();
-    if (m_chatWriter) m_chatWriter->begin();
-    if (m_giftWriter) m_giftWriter->begin();
-    const int chatBefore = m_chatWriter ? m_chatWriter->linesWritten() : 0;
-    const int giftBefore = m_giftWriter ? m_giftWriter->linesWritten() : 0;
-    while (!m_pending.empty()) {
-        std::unique_ptr<netpacket::PacketBase> packet = std::move(m_pending.front());
-        m_pending.pop_front();
-        handlePacketNow(packet.get());
-        if (clock.nsecsElapsed() > kBatchBudgetNs) break;
+    // Every line of a batch goes into one edit block.
+    if (!m_batchOpen) {
+        m_batchOpen = true;
+        if (m_chatWriter) m_chatWriter->begin();
+        if (m_giftWriter) m_giftWriter->begin();
+        m_chatBefore = m_chatWriter ? m_chatWriter->linesWritten() : 0;
+        m_giftBefore = m_giftWriter ? m_giftWriter->linesWritten() : 0;
     }
-    if (m_chatWriter) m_chatWriter->end();
-    if (m_giftWriter) m_giftWriter->end();
-    qCInfo(lcForms, "overlay wrote chat=%d gift=%d",
-           m_chatWriter ? m_chatWriter->linesWritten() - chatBefore : 0,
-           m_giftWriter ? m_giftWriter->linesWritten() - giftBefore : 0);
-    // What did not fit into this batch follows as soon as the event loop has had its turn.
-    if (!m_pending.empty()) m_flushTimer.start(0);
-}
-
-void QMainForm::handlePacketNow(netpacket::PacketBase* packet) {
-    switch (packet->GetType()) {
+    switch (kind) {
         case netpacket::kPublicChat:
             switchChatPane();
-            _appendPublicChat(*static_cast<netpacket::PacketPublicChat*>(packet));
+            _appendPublicChat(*static_cast<const netpacket::PacketPublicChat*>(packet));
             break;
         case netpacket::kEnterInfo:
             switchChatPane();
-            _appendEnterInfo(*static_cast<netpacket::PacketEnterInfo*>(packet));
+            _appendEnterInfo(*static_cast<const netpacket::PacketEnterInfo*>(packet));
             break;
         case netpacket::kRecreationGift:
         case netpacket::kGameGift:
-        case netpacket::kFriendGift:
             switchGiftPane();
-            _appendGift(*static_cast<netpacket::packetGift*>(packet));
+            _appendGift(*static_cast<const netpacket::packetGift*>(packet));
             break;
         default:
             break;
     }
+}
+
+void QMainForm::onRoomBatchEnd() {
+    if (!m_batchOpen) return;
+    m_batchOpen = false;
+    if (m_chatWriter) m_chatWriter->end();
+    if (m_giftWriter) m_giftWriter->end();
+    qCInfo(lcForms, "overlay wrote chat=%d gift=%d",
+           m_chatWriter ? m_chatWriter->linesWritten() - m_chatBefore : 0,
+           m_giftWriter ? m_giftWriter->linesWritten() - m_giftBefore : 0);
 }
 
 void QMainForm::switchChatPane() {
@@ -280,20 +262,7 @@ void QMainForm::switchGiftPane() {
 void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
     for (int i = 0; i < packet.messageCount(); ++i) {
         const netpacket::PublicChatMessage msg = packet.message(i);
-        ChatMessageData m;
-        m.content = msg.content;
-        m.nickname = msg.nickname;
-        m.timeText = msg.timeText;
-        m.wealthLevel = msg.wealthLevel;
-        m.nobleLevel = msg.nobleLevel;
-        m.guardLevel = msg.guardLevel;
-        m.badgeLevel = msg.badgeLevel;
-        m.badgeName = msg.badgeName;
-        m.clientType = msg.clientType;
-        m.horseId = msg.horseId;
-        m.horseVariant = msg.horseVariant;
-        m.vipChatType = msg.vipChatType;
-        const auto line = ComposeChatLine(m, packet.vipLabel, m_filters);
+        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters);
         if (!line) continue;
         if (m_chatWriter) m_chatWriter->appendLine(*line);
         _feedInteraction(line->plainText, msg.nickname, line->cleanedText, msg.vipChatType,
@@ -302,19 +271,8 @@ void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
 }
 
 void QMainForm::_appendEnterInfo(const netpacket::PacketEnterInfo& packet) {
-    auto at = [](const auto& list, std::size_t i) {
-        using T = typename std::decay_t<decltype(list)>::value_type;
-        return i < list.size() ? list[i] : T();
-    };
     for (std::size_t i = 0; i < packet.names.size(); ++i) {
-        EntryData e;
-        e.name = packet.names[i];
-        e.motive = at(packet.motives, i);
-        e.wealthLevel = at(packet.wealthLevels, i);
-        e.nobleLevel = at(packet.nobleLevels, i);
-        e.guardLevel = at(packet.protectLevels, i);
-        e.clientType = at(packet.clientTypes, i);
-        const auto line = ComposeEntryLine(e, m_filters);
+        const auto line = ComposeEntryLine(EntryAt(packet, i), m_filters);
         if (line && m_chatWriter) m_chatWriter->appendLine(*line);
     }
 }

@@ -3,9 +3,10 @@
 // viewer entries and gifts, the host's name and follower count. It can be pinned click-through
 // (menu or global hot key), move its gift pane into a window of its own, and carries the tray
 // icon and the popup menu. Created by the login window at an accepted join, deleted at logout.
-// GUI thread only.
+// A subscriber of the room feed: it draws the room's traffic. GUI thread only.
 
 #include "core/sigslot.h"
+#include "feed/room_feed.h"
 #include "forms/display_filters.h"
 #include "forms/edge_hit_test.h"
 #include "xmlui/frameless_dialog.h"
@@ -16,7 +17,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 class GiftMessageContainer;
@@ -28,25 +28,28 @@ class QPushButton;
 class QRichTextEdit;
 class QStackedWidget;
 namespace netpacket {
-class PacketBase;
 class PacketPublicChat;
 class PacketEnterInfo;
 class packetGift;
 }  // namespace netpacket
 
-class QMainForm : public QUI::QFramelessDialog, public sigslot::has_slots {
+class QMainForm : public QUI::QFramelessDialog,
+                  public RoomFeedSubscriber,
+                  public sigslot::has_slots {
     Q_OBJECT
 
 public:
     static constexpr int kResizeBorder = 3;
 
-    explicit QMainForm(QWidget* parent = nullptr);
+    // Draws what `feed` hands out (none: nothing arrives).
+    explicit QMainForm(RoomFeed* feed = nullptr, QWidget* parent = nullptr);
     ~QMainForm() override;
 
-    // Takes a room packet on the GUI thread (the login window hands the room's traffic on).
-    void takePacket(netpacket::PacketBase* packet);
-    // Writes every queued packet now (tests and the benchmark; normally a zero timer does it).
-    void flushPending();
+    // The feed's batches, on the GUI thread: the room's traffic becomes lines, the follower
+    // count the label; the login's packets are passed over.
+    void onRoomBatchBegin() override;
+    void onRoomPacket(const RoomArrival& arrival) override;
+    void onRoomBatchEnd() override;
 
     bool isFixed() const { return m_fixed; }
     bool isSplit() const { return m_split; }
@@ -61,7 +64,6 @@ public:
     int chatLineCount() const;
     // Chat-view lines written since the overlay opened, across clears.
     int chatLinesWritten() const;
-    int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
@@ -100,11 +102,7 @@ public:
     void _onShowFreeGiftChecked(bool on) { m_filters.showFreeGift = on; }
     void _onShowGiftOnPriceChecked(bool on) { m_filters.showGiftOnPrice = on; }
 
-signals:
-    void sigEventProcess(int event, qintptr param);
-
 public slots:
-    void onEventProcess(int event, qintptr param);
     void onBtnInterationClicked();
     void onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason);
     void onStartCount(bool on);
@@ -128,7 +126,6 @@ private:
     void showMenu();
     void merge();
     void restyleBackground();
-    void handlePacketNow(netpacket::PacketBase* packet);
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
     void _appendEnterInfo(const netpacket::PacketEnterInfo& packet);
     void _appendGift(const netpacket::packetGift& packet);
@@ -178,9 +175,10 @@ private:
     QFont m_viewFont;
     DisplayFilters m_filters;
 
-    // Room packets waiting for the next batch, in arrival order.
-    std::deque<std::unique_ptr<netpacket::PacketBase>> m_pending;
-    QTimer m_flushTimer;
+    RoomFeed* const m_feed;
+    bool m_batchOpen = false;  // the views' edit blocks are open for the running batch
+    int m_chatBefore = 0;      // lines written before the running batch
+    int m_giftBefore = 0;
 
     // Resizing from the edge band when the window system cannot do it for us.
     EdgeHit m_resizeEdge = EdgeHit::Client;

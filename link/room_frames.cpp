@@ -1,10 +1,13 @@
 #include "link/room_frames.h"
 
+#include "link/frame_ids.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_gift.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
 #include "netpacket/value_rules.h"
+
+#include <iterator>
 
 namespace talk {
 namespace net {
@@ -12,7 +15,6 @@ namespace net {
 namespace {
 
 using netpacket::rules::find;
-using PacketList = std::vector<std::unique_ptr<netpacket::PacketBase>>;
 
 template <class Packet>
 void decodeInto(const msgpack::object& value, PacketList& out) {
@@ -21,12 +23,30 @@ void decodeInto(const msgpack::object& value, PacketList& out) {
     out.push_back(std::move(packet));
 }
 
+// The body itself is the packet's value.
+template <class Packet>
+void decodeBody(const msgpack::object& body, PacketList& out) {
+    decodeInto<Packet>(body, out);
+}
+
+// As decodeBody, for the gifts whose body must be a map.
+template <class Packet>
+void decodeMapBody(const msgpack::object& body, PacketList& out) {
+    if (body.type == msgpack::type::MAP) decodeInto<Packet>(body, out);
+}
+
 // body -> "data" (a map) -> key, when body is a map.
 const msgpack::object* inData(const msgpack::object& body, const char* key) {
     if (body.type != msgpack::type::MAP) return nullptr;
     const msgpack::object* data = find(body, "data");
     if (!data || data->type != msgpack::type::MAP) return nullptr;
     return find(*data, key);
+}
+
+void decodeEntries(const msgpack::object& body, PacketList& out) {
+    const msgpack::object* list = inData(body, "msg_list");
+    if (list && list->type == msgpack::type::ARRAY)
+        decodeInto<netpacket::PacketEnterInfo>(*list, out);
 }
 
 void decodeChat(const msgpack::object& body, PacketList& out) {
@@ -40,51 +60,53 @@ void decodeChat(const msgpack::object& body, PacketList& out) {
     }
 }
 
+void decodeGiftList(const msgpack::object& body, PacketList& out) {
+    const msgpack::object* list = inData(body, "bc_list");
+    if (!list || list->type != msgpack::type::ARRAY) return;
+    for (std::uint32_t i = 0; i < list->via.array.size; ++i) {
+        const msgpack::object& element = list->via.array.ptr[i];
+        if (element.type == msgpack::type::MAP) decodeInto<netpacket::packetGameGift>(element, out);
+    }
+}
+
+using namespace frame;
+
+const FrameRow kFrames[] = {
+    {kSidLogin, kCidKey, 0, nullptr},
+    {kSidLogin, kCidJoinLink, 0, nullptr},
+    {kSidLogin, kCidUserCount, netpacket::kUserCountRep, decodeBody<netpacket::PacketUserCountRep>},
+    {kSidLogin, kCidUserInfo, netpacket::kUserInfoRsp, decodeBody<netpacket::PacketUserInfoRsp>},
+    {kSidLogin, kCidLiveState, netpacket::kLiveInfo, decodeBody<netpacket::PacketLiveInfo>},
+    {kSidChannel, kCidJoinRoom, netpacket::kJoinChannelRsp,
+     decodeBody<netpacket::PacketJoinChannelRsp>},
+    {kSidChannel, kCidLeaveRoom, 0, nullptr},
+    {kSidChannel, kCidEnterInfo, netpacket::kEnterInfo, decodeEntries},
+    {kSidPublicChat, kCidPublicChat, netpacket::kPublicChat, decodeChat},
+    {kSidVipChat, kCidVipChat, netpacket::kPublicChat, decodeChat},
+    {kSidRecreationGift, kCidGift, netpacket::kRecreationGift,
+     decodeMapBody<netpacket::packetRecreationGift>},
+    {kSidGameGift, kCidGift, netpacket::kGameGift, decodeMapBody<netpacket::packetGameGift>},
+    {kSidFollow, kCidFollowInfo, netpacket::kFollowInfo, decodeBody<netpacket::PacketFollowInfo>},
+    {kSidGameGiftList, kCidGiftList, netpacket::kGameGift, decodeGiftList},
+};
+
 }  // namespace
 
-void DecodeRoomFrame(int sid, int cid, const msgpack::object& body, PacketList& out) {
-    switch ((sid << 16) | cid) {
-        case (0x1800 << 16) | 10:
-            return decodeInto<netpacket::PacketUserCountRep>(body, out);
-        case (0x1800 << 16) | 13:
-            return decodeInto<netpacket::PacketUserInfoRsp>(body, out);
-        case (0x1800 << 16) | 23:
-            return decodeInto<netpacket::PacketLiveInfo>(body, out);
-        case (0x0200 << 16) | 1:
-            return decodeInto<netpacket::PacketJoinChannelRsp>(body, out);
-        case (0x0200 << 16) | 0x8010: {
-            const msgpack::object* list = inData(body, "msg_list");
-            if (list && list->type == msgpack::type::ARRAY) {
-                decodeInto<netpacket::PacketEnterInfo>(*list, out);
-            }
-            return;
-        }
-        case (0x0203 << 16) | 0x8011:
-        case (0x0217 << 16) | 0x8001:
-            return decodeChat(body, out);
-        case (0xA001 << 16) | 4:
-            if (body.type == msgpack::type::MAP)
-                decodeInto<netpacket::packetRecreationGift>(body, out);
-            return;
-        case (0xA038 << 16) | 4:
-            if (body.type == msgpack::type::MAP) decodeInto<netpacket::packetGameGift>(body, out);
-            return;
-        case (0xA002 << 16) | 3:
-            return decodeInto<netpacket::PacketFollowInfo>(body, out);
-        case (0xA0C7 << 16) | 1: {
-            const msgpack::object* list = inData(body, "bc_list");
-            if (!list || list->type != msgpack::type::ARRAY) return;
-            for (std::uint32_t i = 0; i < list->via.array.size; ++i) {
-                const msgpack::object& element = list->via.array.ptr[i];
-                if (element.type == msgpack::type::MAP) {
-                    decodeInto<netpacket::packetGameGift>(element, out);
-                }
-            }
-            return;
-        }
-        default:
-            return;
+const FrameRow* FrameTableBegin() { return std::begin(kFrames); }
+
+const FrameRow* FrameTableEnd() { return std::end(kFrames); }
+
+const FrameRow* FindFrame(int sid, int cid) {
+    // Fourteen rows: a straight walk is as quick as any lookup structure.
+    for (const FrameRow& row : kFrames) {
+        if (row.sid == sid && row.cid == cid) return &row;
     }
+    return nullptr;
+}
+
+void DecodeRoomFrame(int sid, int cid, const msgpack::object& body, PacketList& out) {
+    const FrameRow* row = FindFrame(sid, cid);
+    if (row && row->decode) row->decode(body, out);
 }
 
 }  // namespace net

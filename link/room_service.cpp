@@ -1,6 +1,7 @@
 #include "link/room_service.h"
 
 #include "app/console_trace.h"
+#include "link/frame_ids.h"
 #include "link/web_link.h"
 #include "netpacket/packet_base.h"
 
@@ -19,19 +20,19 @@ RoomService::~RoomService() {
 
 std::string RoomService::StatusName(int code) {
     switch (code) {
-        case 0:
+        case kLinkConnected:
             return "连接成功";
-        case 1:
+        case kLinkClosed:
             return "连接正常断开";
-        case 2:
+        case kLinkLost:
             return "连接异常成功";
-        case 3:
+        case kLinkConnectFailed:
             return "连接失败";
-        case 4:
+        case kLinkNoKey:
             return "获取签名失败";
-        case 5:
+        case kLinkJoined:
             return "登录成功";
-        case 6:
+        case kLinkJoinRefused:
             return "登录失败";
         default:
             return std::string();
@@ -48,7 +49,8 @@ bool RoomService::IsConnected() const { return m_link->IsConnected(); }
 
 void RoomService::JoinRoom(int roomId, int channelId) {
     // The map packs in key order, so "cid" goes before "roomId".
-    m_link->SendMap(0x0200, 1, {{"roomId", roomId}, {"cid", channelId}});
+    m_link->SendMap(frame::kSidChannel, frame::kCidJoinRoom,
+                    {{"roomId", roomId}, {"cid", channelId}});
 }
 
 void RoomService::SendUids(int sid, int cid, const std::vector<int>& uids) {

@@ -37,7 +37,8 @@ public:
 
     /// Emitted on the link thread with (code, display name).
     xsignals::signal<void(int, const std::string&)> statusSignal;
-    /// Emitted on the link thread with (sid, cid, packet); the one receiver owns the packet.
+    /// Emitted on the link thread with (sid, cid, packet); the one receiver (the room feed) owns
+    /// the packet.
     xsignals::signal<void(int, int, netpacket::PacketBase*)> packetSignal;
 
     talk::net::WebLink* link() { return m_link; }

@@ -13,11 +13,7 @@ namespace talk {
 namespace net {
 
 namespace {
-constexpr int kSidLogin = 0x1800;
-constexpr int kCidKey = 1;
-constexpr int kCidJoin = 2;
-constexpr int kCidHeartbeat = 5;
-constexpr int kCidUserCount = 10;
+using namespace frame;
 constexpr int kWebqxType = 600;
 }  // namespace
 
@@ -26,28 +22,6 @@ WebLink::WebLink(ILinkCallback* callback, bool startThread) : TcpLinkBase(callba
 }
 
 WebLink::~WebLink() { StopThread(); }
-
-bool WebLink::IsAcceptedFrame(int sid, int cid) {
-    switch (sid) {
-        case 0x1800:
-            return cid == 1 || cid == 2 || cid == 10 || cid == 13 || cid == 23;
-        case 0x0200:
-            return cid == 1 || cid == 2 || cid == 0x8010;
-        case 0x0203:
-            return cid == 0x8011;
-        case 0x0217:
-            return cid == 0x8001;
-        case 0xA001:
-        case 0xA038:
-            return cid == 4;
-        case 0xA002:
-            return cid == 3;
-        case 0xA0C7:
-            return cid == 1;
-        default:
-            return false;
-    }
-}
 
 void WebLink::ConnectTo(const char* host, int port) {
     Connect(new ConnectParam(host ? host : "", port));
@@ -75,10 +49,10 @@ void WebLink::OnConnect(bool ok) {
                  client()->errorKind());
     m_needRejoin = true;
     if (!ok) {
-        report(kStatusConnectFailed);
+        report(kLinkConnectFailed);
         return;
     }
-    report(kStatusConnected);
+    report(kLinkConnected);
     SendMap(kSidLogin, kCidKey, VariantMap());
 }
 
@@ -86,7 +60,7 @@ void WebLink::OnDisconnect(int reason) {
     const bool rejoin = m_needRejoin;
     ConsoleTrace("[WebLink] disconnect, reason %d, need rejoin: %d, error code: %d %d", reason,
                  rejoin ? 1 : 0, client()->lastOsError(), client()->errorKind());
-    report(reason == 0 && rejoin ? kStatusLost : kStatusClosed);
+    report(reason == 0 && rejoin ? kLinkLost : kLinkClosed);
 }
 
 void WebLink::OnTimer() {
@@ -118,7 +92,7 @@ void WebLink::RequestUserCount() {
     SendBody(kSidLogin, kCidUserCount, std::string());
 }
 
-void WebLink::RequestFollowInfo(int uid) { SendMap(0xA002, 3, {{"uid", uid}}); }
+void WebLink::RequestFollowInfo(int uid) { SendMap(kSidFollow, kCidFollowInfo, {{"uid", uid}}); }
 
 void WebLink::SendBody(int sid, int cid, const std::string& packedBody) {
     CTcpClient* tcp = client();
@@ -152,9 +126,11 @@ void WebLink::OnRecv(const char* data, int length) {
     } catch (const CPacketError&) {
         return;  // too short for a head: nothing to name it by
     }
-    if (!IsAcceptedFrame(head.sid, head.cid)) return;
+    // Frames of pairs outside the frame table are dropped unread.
+    const FrameRow* row = FindFrame(head.sid, head.cid);
+    if (!row) return;
 
-    std::vector<std::unique_ptr<netpacket::PacketBase>> packets;
+    PacketList packets;
     try {
         // Bodies are taken as uncompressed; the flags are not looked at.
         const std::size_t bodySize = static_cast<std::size_t>(length) - HeadFrame::kSize;
@@ -162,10 +138,10 @@ void WebLink::OnRecv(const char* data, int length) {
         const msgpack::object& body = handle.get();
         if (head.sid == kSidLogin && head.cid == kCidKey) {
             handleKeyReply(body);
-        } else if (head.sid == kSidLogin && head.cid == kCidJoin) {
+        } else if (head.sid == kSidLogin && head.cid == kCidJoinLink) {
             handleJoinReply(body);
-        } else {
-            DecodeRoomFrame(head.sid, head.cid, body, packets);
+        } else if (row->decode) {
+            row->decode(body, packets);
         }
     } catch (...) {
         std::printf("recv tcp packet sid %d cid %d\n", head.sid, head.cid);
@@ -187,7 +163,7 @@ void WebLink::handleKeyReply(const msgpack::object& body) {
     const auto found = reply.find(Variant("key"));
     const std::string text = found != reply.end() ? found->second.toString() : std::string();
     if (text.empty()) {
-        report(kStatusNoKey);
+        report(kLinkNoKey);
         return;
     }
     // The link key is the text with every byte lowered by one (0x00 wraps to 0xFF); a zero byte
@@ -195,7 +171,7 @@ void WebLink::handleKeyReply(const msgpack::object& body) {
     std::string key = text;
     for (char& c : key) c = static_cast<char>(static_cast<unsigned char>(c) - 1);
     client()->setKeys(key.data(), key.size());
-    SendMap(kSidLogin, kCidJoin,
+    SendMap(kSidLogin, kCidJoinLink,
             {{"device_token", Deploy().device_token}, {"webqxType", kWebqxType}});
 }
 
@@ -204,7 +180,7 @@ void WebLink::handleJoinReply(const msgpack::object& body) {
     const auto found = reply.find(Variant("result"));
     const int result = found != reply.end() ? found->second.toInt() : 0;
     ConsoleTrace("[WebLink] Join Link Res %d", result);
-    report(result == 0 ? kStatusJoined : kStatusJoinRefused);
+    report(result == 0 ? kLinkJoined : kLinkJoinRefused);
 }
 
 }  // namespace net

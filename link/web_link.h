@@ -2,8 +2,9 @@
 // talk::net::WebLink: the chat-link protocol over TcpLinkBase. Opens the connection, asks for
 // the link key and turns RC4 on, joins with the device token, sends a heartbeat every 3,000
 // ticks, sends requests with msgpack bodies (compressed from 1,024 bytes) and turns the server's
-// frames into room packets for its callback.
+// frames into room packets for its callback. OnConnectChange reports a LinkStatus.
 
+#include "link/frame_ids.h"
 #include "link/tcp_link_base.h"
 #include "link/variant.h"
 
@@ -18,16 +19,6 @@ namespace net {
 
 class WebLink : public TcpLinkBase {
 public:
-    // What OnConnectChange reports.
-    enum Status {
-        kStatusConnected = 0,
-        kStatusClosed = 1,  // on request, or replaced by a new attempt
-        kStatusLost = 2,    // dropped unexpectedly; join again
-        kStatusConnectFailed = 3,
-        kStatusNoKey = 4,
-        kStatusJoined = 5,
-        kStatusJoinRefused = 6,
-    };
     static constexpr std::uint32_t kHeartbeatTicks = 3000;
     static constexpr std::size_t kCompressFrom = 1024;
 
@@ -54,9 +45,6 @@ public:
     void OnDisconnect(int reason) override;
     void OnRecv(const char* data, int length) override;
     bool CheckParam(INetParam* param) override;
-
-    // The sid/cid pairs this link processes; frames of other pairs are dropped unread.
-    static bool IsAcceptedFrame(int sid, int cid);
 
 private:
     void report(int status);

@@ -1,6 +1,7 @@
 #pragma once
 // The room packets: typed records decoded from the msgpack bodies of received frames. Each is
-// created and decoded on the link thread and then handed, whole, to one receiver, which deletes it.
+// created and decoded once, on the link thread; the room feed then owns it and its subscribers on
+// the GUI thread only read it.
 
 #include <QJsonObject>
 

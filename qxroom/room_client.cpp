@@ -1,6 +1,7 @@
 #include "qxroom/room_client.h"
 
 #include "core/assistant_logic.h"
+#include "feed/packet_routes.h"
 #include "link/room_service.h"
 #include "netpacket/packet_base.h"
 #include "qxroom/json_lines.h"
@@ -8,22 +9,6 @@
 #include <cstdio>
 
 namespace {
-// The packets of the room's own traffic, which --count counts (the login's replies do not).
-bool isRoomTraffic(int kind) {
-    switch (kind) {
-        case netpacket::kPublicChat:
-        case netpacket::kRecreationGift:
-        case netpacket::kGameGift:
-        case netpacket::kFriendGift:
-        case netpacket::kUserCountRep:
-        case netpacket::kEnterInfo:
-        case netpacket::kFollowInfo:
-            return true;
-        default:
-            return false;
-    }
-}
-
 void tell(const QString& message) {
     std::fprintf(stderr, "qxroom: %s\n", message.toUtf8().constData());
     std::fflush(stderr);
@@ -37,6 +22,7 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
       m_proxy(WebServiceConfig::FromDeploy(), &m_requests),
       m_flow(&m_proxy) {
     m_flow.SetFetchPortrait(false);
+    m_feed.setGatherMs(0);  // nothing is drawn: lines go out as soon as the main thread is free
     m_loginGuard.setSingleShot(true);
     m_loginGuard.setInterval(kLoginGuardMs);
     connect(&m_loginGuard, &QTimer::timeout, this, [this] {
@@ -71,18 +57,21 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
 }
 
 RoomClient::~RoomClient() {
-    // The link and worker threads may be inside a slot right now: wait, then hear no more.
+    // The worker thread may be inside a slot right now: wait, then hear no more.
     disconnect_all();
+    m_feed.Unsubscribe(this);
 }
 
 void RoomClient::start() {
     RoomService* service = RoomService::instance();
     // The proxy hears the status first, so the flow never sees the first join as a reconnect.
     service->statusSignal.connect(&m_proxy, &NetworkProxy::OnLinkStatus);
-    service->statusSignal.connect(this, &RoomClient::_onStatus);
-    service->packetSignal.connect(this, &RoomClient::_onPacket);
+    // Lines are printed first, then the flow acts on the login's packets.
+    m_feed.Subscribe(this);
+    m_feed.ListenTo(service);
     AssistantLogic::Instance()->sigDownloadResult.connect(this, &RoomClient::_onDownloadResult);
     m_flow.ListenToServices();
+    m_flow.ListenToFeed(&m_feed);
 
     m_loginGuard.start();
     m_proxy.StartWorker();
@@ -92,14 +81,9 @@ void RoomClient::start() {
     m_proxy.ConnectChatServer();
 }
 
-void RoomClient::_onStatus(int code, const std::string& name) {
+void RoomClient::onLinkStatus(int code) {
     if (m_done) return;
-    writeLine(StatusLine(code, name));
-    QMetaObject::invokeMethod(
-        this, [this, code] { onStatus(code); }, Qt::QueuedConnection);
-}
-
-void RoomClient::onStatus(int code) {
+    writeLine(StatusLine(code, RoomService::StatusName(code)));
     if (code == kLinkJoined && !m_started) {
         m_started = true;
         m_flow.Start(QString::number(m_options.number));
@@ -114,30 +98,14 @@ void RoomClient::onStatus(int code) {
     if (code == kLinkLost) tell(QStringLiteral("the chat link was lost; connecting again"));
 }
 
-void RoomClient::_onPacket(int sid, int cid, netpacket::PacketBase* packet) {
-    if (!packet) return;
-    const int kind = packet->GetType();
-    if (!m_done) {
-        writeLine(PacketLine(sid, cid, *packet));
-        if (isRoomTraffic(kind) && m_options.count > 0 && ++m_printed >= m_options.count) {
-            m_done = true;  // no more lines, even before the main thread has seen this
-            QMetaObject::invokeMethod(
-                this, [this] { finish(kExitDone, QStringLiteral("packet count reached")); },
-                Qt::QueuedConnection);
-        }
+void RoomClient::onRoomPacket(const RoomArrival& arrival) {
+    if (m_done) return;
+    writeLine(PacketLine(arrival.sid, arrival.cid, *arrival.packet));
+    // --count counts the room's own traffic, not the login's replies.
+    if (IsRoomTraffic(arrival.packet->GetType()) && m_options.count > 0 &&
+        ++m_printed >= m_options.count) {
+        finish(kExitDone, QStringLiteral("packet count reached"));
     }
-    if (kind == netpacket::kUserInfoRsp || kind == netpacket::kLiveInfo ||
-        kind == netpacket::kJoinChannelRsp) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, packet] {
-                m_flow.OnPacket(packet);
-                delete packet;
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    delete packet;
 }
 
 void RoomClient::_onDownloadResult(std::string url, int result) {
@@ -178,7 +146,6 @@ void RoomClient::finish(int code, const QString& message) {
 }
 
 void RoomClient::writeLine(const std::string& line) {
-    std::lock_guard<std::mutex> lock(m_outMutex);
     std::fwrite(line.data(), 1, line.size(), m_out);
     std::fputc('\n', m_out);
     std::fflush(m_out);

@@ -1,9 +1,10 @@
 #pragma once
 // qxroom's session: connects to a chat server, runs the login flow for one short number and
 // prints every chat-link status and room packet as a JSON line until it is done. Lives on the
-// main thread; the room service's signals arrive on the link thread and are printed there.
+// main thread; the room feed brings statuses and packets there in arrival order.
 
 #include "core/sigslot.h"
+#include "feed/room_feed.h"
 #include "qxroom/room_options.h"
 #include "web/login_flow.h"
 #include "web/network_proxy.h"
@@ -12,14 +13,8 @@
 #include <QObject>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <string>
-
-namespace netpacket {
-class PacketBase;
-}
 
 // Exit statuses.
 enum RoomExit {
@@ -31,7 +26,7 @@ enum RoomExit {
     kExitNetwork = 5,
 };
 
-class RoomClient : public QObject, public sigslot::has_slots {
+class RoomClient : public QObject, public RoomFeedSubscriber, public sigslot::has_slots {
     Q_OBJECT
 public:
     static constexpr int kLoginGuardMs = 45000;  // from start to the accepted join
@@ -42,10 +37,9 @@ public:
 
     void start();
 
-    /// Runs on the link thread.
-    void _onStatus(int code, const std::string& name);
-    /// Runs on the link thread; the packet is ours to delete.
-    void _onPacket(int sid, int cid, netpacket::PacketBase* packet);
+    /// Main thread: the feed's statuses and packets.
+    void onLinkStatus(int code) override;
+    void onRoomPacket(const RoomArrival& arrival) override;
     /// Runs on the HTTP worker thread.
     void _onDownloadResult(std::string url, int result);
 
@@ -53,7 +47,6 @@ signals:
     void finished(int code);
 
 private:
-    void onStatus(int code);
     void onJoined();
     void finish(int code, const QString& message);
     void writeLine(const std::string& line);
@@ -62,12 +55,12 @@ private:
     std::FILE* const m_out;
     RoomServiceRequests m_requests;
     NetworkProxy m_proxy;
+    RoomFeed m_feed;  // before the flow, which subscribes to it
     LoginFlow m_flow;
     QTimer m_loginGuard;
     QTimer m_roomTimer;
-    std::mutex m_outMutex;
-    std::atomic<long long> m_printed{0};
-    std::atomic<bool> m_done{false};
+    long long m_printed = 0;
+    bool m_done = false;
     bool m_started = false;
     bool m_joinedOnce = false;
 };

@@ -2,6 +2,9 @@
 
 #include "core/assistant_logic.h"
 #include "core/paths.h"
+#include "feed/gui_thread.h"
+#include "feed/packet_routes.h"
+#include "link/frame_ids.h"
 #include "netpacket/packet_replies.h"
 #include "web/image_ops.h"
 #include "web/network_proxy.h"
@@ -21,6 +24,7 @@ LoginFlow::LoginFlow(NetworkProxy* proxy, QObject* parent) : QObject(parent), m_
 LoginFlow::~LoginFlow() {
     // Worker and link threads may be inside a slot right now: wait for them, then hear no more.
     disconnect_all();
+    if (m_feed) m_feed->Unsubscribe(this);
 }
 
 void LoginFlow::ListenToServices() {
@@ -28,6 +32,16 @@ void LoginFlow::ListenToServices() {
     logic->sigDownloadResult.connect(this, &LoginFlow::_onDownloadResult);
     logic->sigLoginStatus.connect(this, &LoginFlow::_onLoginStatus);
     m_proxy->sigLinkStatus.connect(this, &LoginFlow::_onLinkStatus);
+}
+
+void LoginFlow::ListenToFeed(RoomFeed* feed) {
+    if (m_feed) m_feed->Unsubscribe(this);
+    m_feed = feed;
+    if (m_feed) m_feed->Subscribe(this);
+}
+
+void LoginFlow::onRoomPacket(const RoomArrival& arrival) {
+    if (RouteOf(arrival.packet->GetType()) == PacketRoute::Login) OnPacket(arrival.packet);
 }
 
 bool LoginFlow::Start(const QString& typedText) {
@@ -55,13 +69,11 @@ void LoginFlow::RunLookup() {
 void LoginFlow::_onDownloadResult(std::string url, int result) {
     const int number = m_typed;
     if (number == 0 || url != m_proxy->UserLookupUrl(number)) return;
-    QMetaObject::invokeMethod(
-        this, [this, result] { OnLookupFinished(result); }, Qt::QueuedConnection);
+    PostToGui(this, [this, result] { OnLookupFinished(result); });
 }
 
 void LoginFlow::_onLinkStatus(int code) {
-    QMetaObject::invokeMethod(
-        this, [this, code] { OnLinkStatus(code); }, Qt::QueuedConnection);
+    PostToGui(this, [this, code] { OnLinkStatus(code); });
 }
 
 void LoginFlow::_onLoginStatus(int status) { OnLoginStatus(status); }
@@ -86,7 +98,7 @@ void LoginFlow::OnLinkStatus(int code) {
     // A lookup whose chat requests were lost with a broken link is repeated once the server has
     // accepted the join again. Waiting for the join (not the bare connection) keeps the requests
     // from racing the key exchange.
-    if (code == 5 && m_active && m_typed != 0) RunLookup();
+    if (code == kLinkJoined && m_active && m_typed != 0) RunLookup();
 }
 
 bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
@@ -112,7 +124,7 @@ bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
                 const QString raw = round.left(round.size() - 4);  // without ".png"
                 if (m_proxy->DownloadToFile(info->purl, raw)) CircularPortrait(QImage(raw), round);
             }
-            m_proxy->SendUids(0x1800, 23, {info->uid});
+            m_proxy->SendUids(frame::kSidLogin, frame::kCidLiveState, {info->uid});
             if (m_proxy->Room()) m_proxy->Room()->RequestUserCount();
             logic->SetHostInfo(host);
             emit userInfoReceived();

@@ -7,14 +7,15 @@
 // error tip over the input page; lookupFailed and timedOut -> the time-out page; notLive ->
 // "不在麦上" (the controller's login status 2 that follows brings the filled result page);
 // roomLocked -> the filled result page with "直播间已加密"; joinAccepted -> hide, create and show
-// the overlay (the login status 0 that follows reaches it). Room packets of kinds 6, 7 and 8 go to
-// OnPacket.
+// the overlay (the login status 0 that follows reaches it). The flow subscribes to the room feed
+// and takes the packets routed to the login (live state, join response, user information).
 //
 // Lives on one thread with an event loop (the window thread in the program). Answers that arrive
-// on the HTTP worker or the link thread are carried to it with queued calls; room packets are
-// handed in by the owner (the packet signal's one receiver), on this object's thread.
+// on the HTTP worker or the link thread are carried to it with queued calls; room packets come
+// from the feed, on this object's thread.
 
 #include "core/sigslot.h"
+#include "feed/room_feed.h"
 
 #include <QObject>
 #include <QString>
@@ -28,7 +29,7 @@ namespace netpacket {
 class PacketBase;
 }
 
-class LoginFlow : public QObject, public sigslot::has_slots {
+class LoginFlow : public QObject, public RoomFeedSubscriber, public sigslot::has_slots {
     Q_OBJECT
 public:
     static constexpr int kLookupTimeoutMs = 15000;
@@ -39,6 +40,8 @@ public:
     // Listens to the controller's download results and login status and to the chat link's
     // status (through the proxy). Call once, on this object's thread.
     void ListenToServices();
+    // Takes the login's packets from the feed until this flow is destroyed.
+    void ListenToFeed(RoomFeed* feed);
 
     // "开启": asks for a chat server, then starts the lookup of the typed text (leading digits,
     // signed 32-bit). Empty text or a number 0 does nothing and returns false.
@@ -60,6 +63,8 @@ public:
     // returns false for every other kind. Never deletes the packet.
     bool OnPacket(const netpacket::PacketBase* packet);
     void OnLoginStatus(int status);
+    /// GUI thread: the feed's packets; those routed to the login go to OnPacket.
+    void onRoomPacket(const RoomArrival& arrival) override;
 
     /// Runs on the HTTP worker thread.
     void _onDownloadResult(std::string url, int result);
@@ -83,6 +88,7 @@ private:
     void finish();  // the lookup ended without a room
 
     NetworkProxy* const m_proxy;
+    RoomFeed* m_feed = nullptr;
     QTimer m_timeout;
     std::atomic<int> m_typed{0};
     bool m_joined = false;

@@ -312,7 +312,7 @@ void NetworkProxy::OnUserLookup() {
     const auto uid = UidFromUserLookup(m_body);
     if (!uid) return;
     AssistantLogic::Instance()->SetUid(*uid);
-    if (*uid != 0) SendUid(kSidUser, kCidUserInfo, *uid);
+    if (*uid != 0) SendUid(frame::kSidLogin, frame::kCidUserInfo, *uid);
 }
 
 void NetworkProxy::OnServerList() {

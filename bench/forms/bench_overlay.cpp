@@ -1,13 +1,14 @@
 // The overlay under chat load, offscreen, in one run:
 //   1. saturation: rendered chat lines per second when far more arrive than can be drawn;
 //   2. steady load: 1,000 chat messages a second for N seconds (default 60) from another thread,
-//      each as its own queued event, while a 5 ms probe timer measures how late the GUI thread
-//      is (p99, worst) and the process's CPU time is taken;
+//      each pushed into the room feed as the link thread does, while a 5 ms probe timer measures
+//      how late the GUI thread is (p99, worst) and the process's CPU time is taken;
 //   3. a burst of 1,000 messages at once, with the same probe;
 //   4. the naive baseline: one QTextEdit::append(html) per message, same messages, same queue.
 // Usage: bench_overlay [steady seconds] [phases: any of s t b n, default all]
 // (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "core/assistant_logic.h"
+#include "feed/room_feed.h"
 #include "forms/qmainform.h"
 #include "netpacket/packet_public_chat.h"
 #include "richview/rich_text_edit.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
@@ -48,9 +50,9 @@ const Sample kSamples[] = {
     {"风一样的男子", "晚上好呀[emts]_fable_#003[/emts]", 40, 27, "小星星"},
 };
 
-netpacket::PacketPublicChat* MakePacket(int i) {
+std::unique_ptr<netpacket::PacketPublicChat> MakePacket(int i) {
     const Sample& s = kSamples[i % (sizeof(kSamples) / sizeof(kSamples[0]))];
-    auto* p = new netpacket::PacketPublicChat;
+    auto p = std::make_unique<netpacket::PacketPublicChat>();
     p->nicknames = {s.nick};
     p->contents = {s.text};
     p->wealthLevels = {s.wealth};
@@ -156,17 +158,18 @@ int main(int argc, char** argv) {
     const QString phases = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("stbn");
     auto wants = [&phases](char c) { return phases.contains(QLatin1Char(c)); };
 
-    QMainForm form;
+    // Packets travel as in the program: pushed into the feed from another thread, handed to the
+    // overlay on this one.
+    RoomFeed feed;
+    QMainForm form(&feed);
     form.show();
     QCoreApplication::processEvents();
     auto written = [&form] { return form.chatLinesWritten(); };
 
     // 1. Saturation: 20,000 messages queued from another thread as fast as it can post them.
-    auto postFromThread = [&form](int count, int offset) {
-        std::thread producer([&form, count, offset] {
-            for (int i = 0; i < count; ++i)
-                emit form.sigEventProcess(kEventRoomPacket,
-                                          reinterpret_cast<qintptr>(MakePacket(offset + i)));
+    auto postFromThread = [&feed](int count, int offset) {
+        std::thread producer([&feed, count, offset] {
+            for (int i = 0; i < count; ++i) feed.Push(0x0203, 0x8011, MakePacket(offset + i));
         });
         return producer;
     };
@@ -191,7 +194,7 @@ int main(int argc, char** argv) {
     }
 
     StallProbe probe;
-    // 2. Steady load: 1,000 messages a second, one queued event each.
+    // 2. Steady load: 1,000 messages a second, each pushed into the feed.
     if (wants('t')) {
         std::atomic<bool> stop{false};
         const int start = written();
@@ -204,14 +207,13 @@ int main(int argc, char** argv) {
             for (int i = 0; !stop; ++i) {
                 next += std::chrono::microseconds(1000);
                 std::this_thread::sleep_until(next);
-                emit form.sigEventProcess(kEventRoomPacket,
-                                          reinterpret_cast<qintptr>(MakePacket(i)));
+                feed.Push(0x0203, 0x8011, MakePacket(i));
             }
         });
         WaitUntil([&] { return wall.elapsed() >= steadySeconds * 1000; });
         stop = true;
         producer.join();
-        WaitUntil([&] { return form.pendingCount() == 0; });
+        WaitUntil([&] { return feed.pendingCount() == 0; });
         probe.stop();
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cpu = CpuSeconds() - cpu0;

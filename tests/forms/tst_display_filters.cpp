@@ -161,7 +161,7 @@ private slots:
         DisplayFilters f;
         f.showChatTime = true;
         f.showClientType = true;
-        ChatMessageData m;
+        netpacket::PublicChatMessage m;
         m.content =
             "hi[img]x[/img]there[emts]_sys_12[/emts][emts]_zz_1[/emts]"
             "0123456789012345678901234567890123456789";
@@ -214,12 +214,12 @@ private slots:
 
     void chatLinesThatAreNotShown() {
         DisplayFilters f;
-        ChatMessageData onlyPicture;
+        netpacket::PublicChatMessage onlyPicture;
         onlyPicture.content = "[img]a[/img]";
         QVERIFY(!ComposeChatLine(onlyPicture, "", f));
         f.showChatOnWealth = true;
         f.chatWealth = 5;
-        ChatMessageData poor;
+        netpacket::PublicChatMessage poor;
         poor.content = "x";
         poor.wealthLevel = 4;
         QVERIFY(!ComposeChatLine(poor, "", f));
@@ -232,7 +232,7 @@ private slots:
 
     void entryAndGiftPieces() {
         DisplayFilters f;
-        EntryData e;
+        RoomEntry e;
         e.name = "观众";
         e.motive = "圣旨";
         e.wealthLevel = 20;

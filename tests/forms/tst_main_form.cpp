@@ -1,9 +1,11 @@
 // The overlay offscreen: packets in, lines out, in order; the pane switch, the follower label,
 // the 500-line clear, skin restyling, pinning, split and merge, and logout.
 #include "core/assistant_logic.h"
+#include "feed/room_feed.h"
 #include "forms/gift_message_container.h"
 #include "forms/qmainform.h"
 #include "netpacket/packet_enter_info.h"
+#include "netpacket/packet_gift.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
 #include "richview/rich_text_edit.h"
@@ -16,8 +18,8 @@
 
 namespace {
 
-netpacket::PacketPublicChat* Chat(std::initializer_list<const char*> texts) {
-    auto* p = new netpacket::PacketPublicChat;
+std::unique_ptr<netpacket::PacketBase> Chat(std::initializer_list<const char*> texts) {
+    auto p = std::make_unique<netpacket::PacketPublicChat>();
     for (const char* t : texts) {
         p->contents.push_back(t);
         p->nicknames.push_back("viewer");
@@ -26,6 +28,11 @@ netpacket::PacketPublicChat* Chat(std::initializer_list<const char*> texts) {
 }
 
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Hands out everything pushed so far, batch after batch, as the event loop would.
+void DrainFeed(RoomFeed& feed) {
+    while (feed.pendingCount() > 0) feed.DeliverNow();
+}
 
 }  // namespace
 
@@ -43,18 +50,19 @@ private slots:
     }
 
     void linesArriveInPacketOrder() {
-        QMainForm form;
+        RoomFeed feed;
+        QMainForm form(&feed);
         auto* stack = form.findChild<QStackedWidget*>(QStringLiteral("publicChatStacedWidget"));
         auto* giftStack = form.findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
         QVERIFY(stack && giftStack);
         QCOMPARE(stack->currentIndex(), 0);
-        form.takePacket(Chat({"first", "[img]x[/img]", "second"}));
-        auto* entry = new netpacket::PacketEnterInfo;
+        feed.Push(0x0203, 0x8011, Chat({"first", "[img]x[/img]", "second"}));
+        auto entry = std::make_unique<netpacket::PacketEnterInfo>();
         entry->names = {"guest"};
         entry->wealthLevels = {20};
-        form.takePacket(entry);
-        form.takePacket(Chat({"third"}));
-        while (form.pendingCount() > 0) form.flushPending();
+        feed.Push(0x0200, 0x8010, std::move(entry));
+        feed.Push(0x0203, 0x8011, Chat({"third"}));
+        DrainFeed(feed);
         QCOMPARE(stack->currentIndex(), 1);
         QCOMPARE(giftStack->currentIndex(), 0);  // no gift yet
         const QString text = form.chatView()->document()->toPlainText();
@@ -64,37 +72,61 @@ private slots:
         QVERIFY(text.indexOf(U("进入直播间")) < text.indexOf(U("third")));
     }
 
+    // The login's packets and the friend gift draw nothing; an overlay that goes while packets
+    // wait is handed none of them.
+    void onlyTheRoomsTrafficIsDrawn() {
+        RoomFeed feed;
+        {
+            QMainForm form(&feed);
+            auto* giftStack = form.findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
+            QVERIFY(giftStack);
+            feed.Push(0x1800, 23, std::make_unique<netpacket::PacketLiveInfo>());
+            feed.Push(0, 0, std::make_unique<netpacket::packetFriendGift>());
+            feed.Push(0x0203, 0x8011, Chat({"shown"}));
+            DrainFeed(feed);
+            QCOMPARE(form.chatLineCount(), 1);
+            QCOMPARE(giftStack->currentIndex(), 0);
+            feed.Push(0x0203, 0x8011, Chat({"late"}));
+        }
+        DrainFeed(feed);
+        QCOMPARE(feed.pendingCount(), 0);
+    }
+
     void followerLabel() {
-        QMainForm form;
+        RoomFeed feed;
+        QMainForm form(&feed);
         QVERIFY(form.userAmountLabel());
         QVERIFY(form.userAmountLabel()->isHidden());
         for (auto [count, expected] :
              {std::pair{9999999, "关注：9999999"}, std::pair{10000000, "关注：1000w"}}) {
-            auto* follow = new netpacket::PacketFollowInfo;
+            auto follow = std::make_unique<netpacket::PacketFollowInfo>();
             follow->followerCount = count;
-            form.takePacket(follow);
+            feed.Push(0xA002, 3, std::move(follow));
+            DrainFeed(feed);
             QCOMPARE(form.userAmountLabel()->text(), U(expected));
         }
         QVERIFY(!form.userAmountLabel()->isHidden());
     }
 
     void theFiveHundredAndFirstLineClearsTheView() {
-        QMainForm form;
-        for (int i = 0; i < 500; ++i) form.takePacket(Chat({"line"}));
-        while (form.pendingCount() > 0) form.flushPending();
+        RoomFeed feed;
+        QMainForm form(&feed);
+        for (int i = 0; i < 500; ++i) feed.Push(0x0203, 0x8011, Chat({"line"}));
+        DrainFeed(feed);
         QCOMPARE(form.chatView()->document()->blockCount(), 500);
-        form.takePacket(Chat({"fresh"}));
-        form.flushPending();
+        feed.Push(0x0203, 0x8011, Chat({"fresh"}));
+        feed.DeliverNow();
         QCOMPARE(form.chatLineCount(), 1);
         QCOMPARE(form.chatView()->document()->blockCount(), 1);
         QVERIFY(form.chatView()->document()->toPlainText().startsWith(U("viewer：fresh")));
     }
 
     void skinRecoloursPlainTextOnly() {
-        QMainForm form;
+        RoomFeed feed;
+        QMainForm form(&feed);
         form._onBkColorChange(0);
-        form.takePacket(Chat({"hello"}));
-        while (form.pendingCount() > 0) form.flushPending();
+        feed.Push(0x0203, 0x8011, Chat({"hello"}));
+        DrainFeed(feed);
         auto colourOf = [&](const QString& needle) {
             QTextDocument* doc = form.chatView()->document();
             const QTextCursor found = doc->find(needle);

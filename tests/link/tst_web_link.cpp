@@ -6,6 +6,7 @@
 #include "fake_chat_server.h"
 #include "link/compress_buffer.h"
 #include "link/frame.h"
+#include "link/room_frames.h"
 #include "link/web_link.h"
 #include "netpacket/packet_base.h"
 #include "netpacket/packet_public_chat.h"
@@ -68,7 +69,7 @@ struct Session {
     }
     bool join() {
         link.ConnectTo("127.0.0.1", server.port());
-        return until([&] { return hasStatus(WebLink::kStatusJoined); });
+        return until([&] { return hasStatus(kLinkJoined); });
     }
     // Sends a frame and then a follower count as a marker; waits for the marker.
     bool sendAndSettle(const std::string& raw) {
@@ -332,6 +333,7 @@ private slots:
         QCOMPARE(int(packets.size()), kinds.size() + 1);  // and the marker
         for (int i = 0; i < kinds.size(); ++i) {
             QCOMPARE(packets[std::size_t(i)].packet->GetType(), kinds[i]);
+            QCOMPARE(talk::net::FindFrame(sid, cid)->kind, kinds[i]);  // the table says so too
             QCOMPARE(packets[std::size_t(i)].sid, sid);
             QCOMPARE(packets[std::size_t(i)].cid, cid);
         }

@@ -92,7 +92,7 @@ private slots:
         Collector c;
         WebLink link(&c, false);
         QVERIFY(connectLink(link, c, m_sim.chatPort()));
-        QCOMPARE(c.statuses, (std::vector<int>{WebLink::kStatusConnected, WebLink::kStatusJoined}));
+        QCOMPARE(c.statuses, (std::vector<int>{kLinkConnected, kLinkJoined}));
 
         link.SendUid(0x1800, 13, kLiveUid);
         QVERIFY(tickUntil(link, [&] { return c.last<void>(netpacket::kUserInfoRsp) != nullptr; }));
@@ -193,7 +193,7 @@ private slots:
         }
         QVERIFY(chatLines > 0 && entries > 0);
         QVERIFY(toHost > elsewhere);
-        QCOMPARE(c.statuses.back(), int(WebLink::kStatusJoined));  // still up
+        QCOMPARE(c.statuses.back(), int(kLinkJoined));  // still up
     }
 
     void hostileTrafficLeavesTheLinkUp() {
@@ -209,7 +209,7 @@ private slots:
         // Every hostile frame (one in seven events) passes by among 2,000 good packets.
         QVERIFY(tickUntil(
             link, [&] { return c.packets.size() >= 2000; }, 30000));
-        QCOMPARE(c.statuses.back(), int(WebLink::kStatusJoined));
+        QCOMPARE(c.statuses.back(), int(kLinkJoined));
         QVERIFY(link.IsConnected());
         QVERIFY(sim.isRunning());
     }
@@ -221,10 +221,10 @@ private slots:
         Collector c;
         WebLink link(&c, false);
         QVERIFY(connectLink(link, c, sim.chatPort()));
-        QVERIFY(tickUntil(link, [&] { return c.statuses.back() == WebLink::kStatusLost; }));
+        QVERIFY(tickUntil(link, [&] { return c.statuses.back() == kLinkLost; }));
         // Connecting again joins again.
         QVERIFY(connectLink(link, c, sim.chatPort()));
-        QCOMPARE(c.statuses.back(), int(WebLink::kStatusJoined));
+        QCOMPARE(c.statuses.back(), int(kLinkJoined));
     }
 };
 

@@ -1,0 +1,112 @@
+#pragma once
+// RoomFeed: the room's packets and link state changes on their way from the link thread to the
+// GUI thread.
+//
+// The link thread hands every decoded packet to Push and every status to PushStatus (or through
+// the room service's signals); the feed owns a packet from then on. Both go into one inbox and,
+// only when the inbox was empty, one wake-up is posted to the GUI thread. There, after a short
+// gather (lines that trickle in are drawn together), the feed hands them out in arrival order to
+// every subscriber, in batches: onRoomBatchBegin, then onRoomPacket or onLinkStatus for each
+// arrival, then onRoomBatchEnd. A batch gives the GUI thread back after a time budget; the rest
+// follows once the event loop has had its turn. Subscribers only read a packet; it is freed after
+// the last of them has seen it.
+//
+// Subscribe and Unsubscribe run on the GUI thread, also from inside a callback: a subscriber added
+// during a batch starts with the next batch; one removed is never called again, not even for the
+// end of the current batch. Destroying the feed frees every packet still queued.
+
+#include "core/sigslot.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class RoomService;
+namespace netpacket {
+class PacketBase;
+}
+
+// One packet as the feed hands it out: read only, valid during the onRoomPacket call.
+struct RoomArrival {
+    int sid = 0;
+    int cid = 0;
+    const netpacket::PacketBase* packet = nullptr;
+};
+
+class RoomFeedSubscriber {
+public:
+    virtual ~RoomFeedSubscriber() = default;
+    /// GUI thread.
+    virtual void onRoomBatchBegin() {}
+    /// GUI thread.
+    virtual void onRoomPacket(const RoomArrival& arrival) = 0;
+    /// GUI thread: the link's state changed (a LinkStatus), in order with the packets.
+    virtual void onLinkStatus(int status) { (void)status; }
+    /// GUI thread.
+    virtual void onRoomBatchEnd() {}
+};
+
+class RoomFeed : public QObject, public sigslot::has_slots {
+    Q_OBJECT
+public:
+    // Lines that trickle in are gathered for this long: one layout and one repaint per frame
+    // rather than per message, and no one sees a 15 ms delay.
+    static constexpr int kGatherMs = 15;
+    // A batch hands the GUI thread back after this long, so a burst never freezes the windows.
+    static constexpr qint64 kBatchBudgetNs = 6'000'000;
+
+    // Lives on the GUI thread.
+    explicit RoomFeed(QObject* parent = nullptr);
+    ~RoomFeed() override;
+
+    // Takes the room service's packets and status changes from now on (its signals, on the link
+    // thread).
+    void ListenTo(RoomService* service);
+
+    /// Any thread (the link thread in the program). Takes ownership; null is ignored.
+    void Push(int sid, int cid, std::unique_ptr<netpacket::PacketBase> packet);
+    /// Any thread (the link thread in the program).
+    void PushStatus(int status);
+    /// Runs on the link thread: the room service's packet signal.
+    void _onPacket(int sid, int cid, netpacket::PacketBase* packet);
+    /// Runs on the link thread: the room service's status signal.
+    void _onStatus(int status, const std::string& name);
+
+    // GUI thread.
+    void Subscribe(RoomFeedSubscriber* subscriber);
+    void Unsubscribe(RoomFeedSubscriber* subscriber);
+    // Hands out one batch now, without the gather (tests and the benchmark).
+    void DeliverNow();
+    // Packets not yet handed out. GUI thread.
+    int pendingCount() const;
+    void setGatherMs(int ms) { m_gatherMs = ms; }
+
+private:
+    struct Arrival {
+        int sid;
+        int cid;
+        std::unique_ptr<netpacket::PacketBase> packet;  // null: a status change
+        int status;
+    };
+
+    void enqueue(Arrival arrival);
+    void onWake();
+    void deliver();
+
+    mutable std::mutex m_inboxMutex;
+    std::deque<Arrival> m_inbox;  // filled on the link thread, emptied on the GUI thread
+
+    // GUI thread only.
+    std::deque<Arrival> m_ready;                     // taken from the inbox, not yet handed out
+    std::vector<RoomFeedSubscriber*> m_subscribers;  // null: removed during a batch
+    bool m_delivering = false;
+    bool m_deferred = false;  // a delivery was asked for while a batch was running
+    int m_gatherMs = kGatherMs;
+    QTimer m_gatherTimer;
+    QTimer m_continueTimer;
+};
