@@ -1,7 +1,7 @@
 #include "link/room_service.h"
 
-#include "app/console_trace.h"
 #include "link/web_link.h"
+#include "log/console_trace.h"
 #include "netpacket/packet_base.h"
 
 RoomService* RoomService::instance() {

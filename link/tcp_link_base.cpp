@@ -1,6 +1,6 @@
 #include "link/tcp_link_base.h"
 
-#include "app/console_trace.h"
+#include "log/console_trace.h"
 
 #include <chrono>
 #include <cstdint>

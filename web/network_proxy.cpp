@@ -1,10 +1,12 @@
 #include "web/network_proxy.h"
 
-#include "app/console_trace.h"
 #include "core/assistant_logic.h"
 #include "core/deploy_config.h"
 #include "core/paths.h"
+#include "link/room_service.h"
+#include "log/console_trace.h"
 #include "web/image_ops.h"
+#include "web/room_service_requests.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,4 +326,18 @@ void NetworkProxy::OnServerList() {
     }
     const HostPort target = SplitHostPort(*first);
     if (m_room) m_room->ConnectTo(target.host, target.port);
+}
+
+NetworkProxy* NetworkProxy::Instance() {
+    // Created on the window thread before any worker exists; destroyed at process exit, which
+    // stops its threads with bounded waits.
+    static RoomServiceRequests requests(RoomService::instance());
+    static NetworkProxy proxy(WebServiceConfig::FromDeploy(), &requests);
+    static const bool wired = [] {
+        RoomService::instance()->statusSignal.connect(&proxy, &NetworkProxy::OnLinkStatus);
+        proxy.EnqueueStartupRequests();
+        return true;
+    }();
+    (void)wired;
+    return &proxy;
 }

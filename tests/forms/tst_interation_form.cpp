@@ -6,7 +6,6 @@
 #include "forms/qinterationform.h"
 #include "forms/qinterationlistitem.h"
 #include "forms/qinterationlistwidget.h"
-#include "forms/window_hooks.h"
 #include "richview/rich_text_edit.h"
 #include "xmlui/clicked_label.h"
 
@@ -76,7 +75,7 @@ private:
     void start() { button("btnCount")->setChecked(true); }
     void feed(const QString& content, const QString& nick = QStringLiteral("观众"), int filter = 1,
               const std::string& game = std::string(), int vip = 0) {
-        FeedInterationForm(m_form, content, nick, vip, game, filter);
+        m_form->feed(content, nick, vip, game, filter);
     }
     QPushButton* button(const char* name) {
         return m_form->findChild<QPushButton*>(QLatin1String(name));
@@ -97,8 +96,7 @@ void TestInterationForm::init() {
     WriteSetting(QStringLiteral("bk_color"), QStringLiteral("0"));
     WriteSetting(QStringLiteral("bk_trans"), QString());
     m_overlay = std::make_unique<QWidget>();
-    m_form = qobject_cast<QInterationForm*>(CreateInterationForm(m_overlay.get()));
-    QVERIFY(m_form);
+    m_form = new QInterationForm(m_overlay.get());
     QVERIFY(m_form->detailsView() && m_form->keywordView() && m_form->listWidget());
 }
 
