@@ -65,6 +65,7 @@ QMainForm::QMainForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qmainform.xml"), this);
 
     connectController();
+    connect(this, &QMainForm::sigEventProcess, this, &QMainForm::onEventProcess);
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_flushTimer, &QTimer::timeout, this, &QMainForm::flushPending);

@@ -76,6 +76,9 @@ public:
     void _onLoginStatus(int status);
     void _onSplitGiftMessageChecked(bool on);
 
+signals:
+    void sigEventProcess(int event, qintptr param);
+
 public slots:
     void onEventProcess(int event, qintptr param);
     void onBtnInterationClicked();

@@ -8,6 +8,7 @@
 #include "forms/qinterationlistwidget.h"
 #include "richview/rich_text_edit.h"
 #include "xmlui/clicked_label.h"
+#include "xmlui/factory_registry.h"
 
 #include <QEvent>
 #include <QListWidget>
@@ -70,6 +71,7 @@ private slots:
     void rowHoverAndClick();
     void opacityAndSkinStyle();
     void resizeAndEdges();
+    void layoutFilesCanNameTheRichView();
 
 private:
     void start() { button("btnCount")->setChecked(true); }
@@ -334,6 +336,16 @@ void TestInterationForm::resizeAndEdges() {
         {{4, 299}, Qt::BottomEdge},  // outside the details area
     };
     for (const Case& c : cases) QCOMPARE(m_form->edgesAt(c.pos), c.edges);
+}
+
+// The windows library registers the rich view with the layout loader (the view itself does not
+// know the loader), so layout files can name it.
+void TestInterationForm::layoutFilesCanNameTheRichView() {
+    QWidget host;
+    QWidget* created =
+        QUI::WidgetFactoryRegistry::instance().create(QStringLiteral("QRichTextEdit"), &host);
+    QVERIFY(qobject_cast<QRichTextEdit*>(created));
+    QCOMPARE(created->parentWidget(), &host);
 }
 
 QTEST_MAIN(TestInterationForm)
