@@ -1,12 +1,13 @@
 // The program's entry point: crash capture, plug-in folder, the application object, fonts, the
 // file log, then the login window and the event loop.
 #include "app/crash_capture.h"
-#include "app/file_log.h"
 #include "app/quit_signals.h"
 #include "core/log_folder.h"
 #include "forms/qloginform.h"
-#include "forms/startup_hooks.h"
 #include "link/room_service.h"
+#include "log/file_log.h"
+#include "reporting/install_usage_reporter.h"
+#include "xmlui/font_substitutes.h"
 
 #include <QApplication>
 
@@ -19,11 +20,11 @@ int main(int argc, char* argv[]) {
     // ends through the overlay's "退出软件" or by closing the login window, never because the last
     // visible window happened to close.
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallFontSubstitutions();
+    QUI::installFontSubstitutions();
     // Beside the program, or in the user's state folder when the program folder is not ours.
     const std::string logs = PrepareLogFolder(QCoreApplication::applicationDirPath().toStdString());
     if (!logs.empty()) LogOpen(QString::fromStdString(logs) + QStringLiteral("/qxassistant.log"));
-    InstallUsageReporting();
+    InstallUsageReporter();
 
     // SIGTERM and SIGINT end the program as "退出软件" does.
     QuitSignals quitSignals;

@@ -4,22 +4,15 @@ include(GNUInstallDirs)
 set(QX_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/qxassistant)
 
 foreach(target qxassistant qxroom)
-    if(TARGET ${target})
-        install(TARGETS ${target} RUNTIME DESTINATION ${QX_INSTALL_APPDIR})
-        install(CODE "
-            file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-            file(CREATE_LINK \"../${QX_INSTALL_APPDIR}/${target}\"
-                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\" SYMBOLIC)")
-    endif()
+    install(TARGETS ${target} RUNTIME DESTINATION ${QX_INSTALL_APPDIR})
+    install(CODE "
+        file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(CREATE_LINK \"../${QX_INSTALL_APPDIR}/${target}\"
+             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\" SYMBOLIC)")
 endforeach()
-if(TARGET Beacon)
-    install(TARGETS Beacon LIBRARY DESTINATION ${QX_INSTALL_APPDIR})
-endif()
+install(TARGETS Beacon LIBRARY DESTINATION ${QX_INSTALL_APPDIR})
 install(FILES packaging/qxassistant.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/qxassistant.png)
-    install(FILES packaging/qxassistant.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
-endif()
+install(FILES packaging/qxassistant.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qxassistant)

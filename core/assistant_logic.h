@@ -8,7 +8,7 @@
 // sigDownloadResult on the HTTP worker thread; sigConnectServer on the link thread. Their
 // receivers must not touch widgets directly.
 
-#include "core/usage_reporter.h"
+#include "core/usage_reporter_interface.h"
 #include "core/xsignals.h"
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "core/setting_keys.h"
 
+#include "core/assistant_logic.h"
+#include "core/display_settings.h"
 #include "core/settings_store.h"
 
 #include <cstddef>
@@ -8,49 +10,110 @@ namespace {
 
 using R = SettingRule;
 using S = Setting;
+using C = SettingControl;
+using L = AssistantLogic;
+using F = DisplayFilters;
+
+// A key read where it is needed; any control it has is handled by hand.
+constexpr SettingKey Plain(S id, const char* name, const char* def, R rule) {
+    return {id, name, def, rule, C::None, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+// A check box of the settings window; `field` is null where the overlay reacts by hand.
+constexpr SettingKey Box(S id, const char* name, const char* def, R rule, const char* control,
+                         FlagSignal signal, FlagField field) {
+    return {id, name, def, rule, C::CheckBox, control, signal, nullptr, field, nullptr};
+}
+
+// A number typed into a text field of the settings window.
+constexpr SettingKey Number(S id, const char* name, const char* def, C kind, const char* control,
+                            NumberSignal signal, NumberField field) {
+    return {id, name, def, R::Number, kind, control, nullptr, signal, nullptr, field};
+}
 
 // clang-format off
-const SettingKey kKeys[] = {
-    {S::BkColor,                   "bk_color",                      "0",  R::Number},
-    {S::FontSize,                  "font_size",                     "0",  R::Number},
-    {S::BkTrans,                   "bk_trans",                      "",   R::Opacity},
-    {S::ChatWealth,                "chat_wealth",                   "1",  R::Number},
-    {S::ShowChatOnWealth,          "show_chat_on_wealth",           "0",  R::Flag},
-    {S::ShowChatTime,              "show_chat_time",                "0",  R::Flag},
-    {S::EnterWealth,               "enter_wealth",                  "10", R::Number},
-    {S::ShowEnterOnWealth,         "show_enter_on_wealth",          "1",  R::Flag},
-    {S::ShowEnterFromLiveNotify,   "show_enter_from_live_notify",   "1",  R::Flag},
-    {S::ShowEnterFromDecree,       "show_enter_from_decree",        "1",  R::Flag},
-    {S::ShowEnterFromShout,        "show_enter_from_shout",         "1",  R::Flag},
-    {S::ShowEnterFromBigV,         "show_enter_from_bigV",          "1",  R::Flag},
-    {S::ShowEnterFromWonderful,    "show_enter_from_wonderful",     "1",  R::Flag},
-    {S::ShowEnterFromGameCategory, "show_enter_from_game_category", "1",  R::Flag},
-    {S::IconWealth,                "icon_wealth",                   "10", R::Number},
-    {S::ShowIconOnWealth,          "show_icon_on_wealth",           "1",  R::Flag},
-    {S::ShowRole,                  "show_role",                     "1",  R::Flag},
-    {S::ShowFansBadge,             "show_fans_badge",               "1",  R::Flag},
-    {S::ShowNoble,                 "show_noble",                    "1",  R::Flag},
-    {S::ShowGuard,                 "show_guard",                    "1",  R::Flag},
-    {S::ShowClientType,            "show_client_type",              "0",  R::Flag},
-    {S::SplitGiftMessage,          "split_gift_message",            "0",  R::Flag},
-    {S::ShowFreeGift,              "show_free_gift",                "1",  R::Flag},
-    {S::GiftPrice,                 "gift_price",                    "0",  R::Number},
-    {S::ShowGiftOnPrice,           "show_gift_on_price",            "0",  R::Flag},
-    {S::FilterSong,                "filter_song",                   "0",  R::OnWhenZero},
-    {S::FilterTopic,               "filter_topic",                  "0",  R::OnWhenZero},
-    {S::FilterSupport,             "filter_support",                "0",  R::OnWhenZero},
-    {S::FixedKeyModifier,          "fixed_key_modifier",            "0",  R::Number},
-    {S::FixedKeyVkey,              "fixed_key_vkey",                "0",  R::Number},
-    {S::NotShowNewTip,             "not_show_new_tip",              "0",  R::Flag},
+constexpr SettingKey kKeys[] = {
+    Plain(S::BkColor,   "bk_color",  "0", R::Number),
+    Plain(S::FontSize,  "font_size", "0", R::Number),
+    Plain(S::BkTrans,   "bk_trans",  "",  R::Opacity),
+    Number(S::ChatWealth, "chat_wealth", "1", C::NumberField, "chatMinimumWealth",
+           &L::sigChatWealthChange, &F::chatWealth),
+    Box(S::ShowChatOnWealth, "show_chat_on_wealth", "0", R::Flag, "chkShowChatOnWealth",
+        &L::sigShowChatOnWealthChecked, &F::showChatOnWealth),
+    Box(S::ShowChatTime, "show_chat_time", "0", R::Flag, "chkShowChatTime",
+        &L::sigShowChatTimeChecked, &F::showChatTime),
+    Number(S::EnterWealth, "enter_wealth", "10", C::NumberField, "enterMinimumWealth",
+           &L::sigEnterWealthChange, &F::enterWealth),
+    Box(S::ShowEnterOnWealth, "show_enter_on_wealth", "1", R::Flag, "chkShowEnterOnWealth",
+        &L::sigShowEnterOnWealthChecked, &F::showEnterOnWealth),
+    Box(S::ShowEnterFromLiveNotify, "show_enter_from_live_notify", "1", R::Flag,
+        "chkShowEnterFromLiveNotify", &L::sigShowEnterFromLiveNotifyChecked,
+        &F::showEnterFromLiveNotify),
+    Box(S::ShowEnterFromDecree, "show_enter_from_decree", "1", R::Flag, "chkShowEnterFromDecree",
+        &L::sigShowEnterFromDecreeChecked, &F::showEnterFromDecree),
+    Box(S::ShowEnterFromShout, "show_enter_from_shout", "1", R::Flag, "chkShowEnterFromShout",
+        &L::sigShowEnterFromShoutChecked, &F::showEnterFromShout),
+    Box(S::ShowEnterFromBigV, "show_enter_from_bigV", "1", R::Flag, "chkShowEnterFromBigV",
+        &L::sigShowEnterFromBigVChecked, &F::showEnterFromBigV),
+    Box(S::ShowEnterFromWonderful, "show_enter_from_wonderful", "1", R::Flag,
+        "chkShowEnterFromWonderful", &L::sigShowEnterFromWonderfulChecked,
+        &F::showEnterFromWonderful),
+    Box(S::ShowEnterFromGameCategory, "show_enter_from_game_category", "1", R::Flag,
+        "chkShowEnterFromGameCategory", &L::sigShowEnterFromGameCategoryChecked,
+        &F::showEnterFromGameCategory),
+    Number(S::IconWealth, "icon_wealth", "10", C::NumberField, "iconMinimumWealth",
+           &L::sigIconWealthChange, &F::iconWealth),
+    Box(S::ShowIconOnWealth, "show_icon_on_wealth", "1", R::Flag, "chkShowIconOnWealth",
+        &L::sigShowIconOnWealthChecked, &F::showIconOnWealth),
+    Box(S::ShowRole, "show_role", "1", R::Flag, "chkShowRole",
+        &L::sigShowRoleChecked, &F::showRole),
+    Box(S::ShowFansBadge, "show_fans_badge", "1", R::Flag, "chkShowFansBadge",
+        &L::sigShowFansBadgeChecked, &F::showFansBadge),
+    Box(S::ShowNoble, "show_noble", "1", R::Flag, "chkShowNoble",
+        &L::sigShowNobleChecked, &F::showNoble),
+    Box(S::ShowGuard, "show_guard", "1", R::Flag, "chkShowGuard",
+        &L::sigShowGuardChecked, &F::showGuard),
+    Box(S::ShowClientType, "show_client_type", "0", R::Flag, "chkShowClientType",
+        &L::sigShowClientTypeChecked, &F::showClientType),
+    // The overlay moves its gift pane on this one, so it has no filter field.
+    Box(S::SplitGiftMessage, "split_gift_message", "0", R::Flag, "chkSeperateGiftMessage",
+        &L::sigSplitGiftMessageChecked, nullptr),
+    // The free-gift box comes before the price box: filled last, the price filter wins when a
+    // hand-edited file turns both on.
+    Box(S::ShowFreeGift, "show_free_gift", "1", R::Flag, "chkShowFreeGift",
+        &L::sigShowFreeGiftChecked, &F::showFreeGift),
+    Number(S::GiftPrice, "gift_price", "0", C::TextField, "giftMinimumValue",
+           &L::sigGiftPriceChange, &F::giftPrice),
+    Box(S::ShowGiftOnPrice, "show_gift_on_price", "0", R::Flag, "chkShowGiftOnPrice",
+        &L::sigShowGiftOnPriceChecked, &F::showGiftOnPrice),
+    Box(S::FilterSong, "filter_song", "0", R::OnWhenZero, "chkSongKey",
+        &L::sigSongChecked, &F::filterSong),
+    Box(S::FilterTopic, "filter_topic", "0", R::OnWhenZero, "chkTopicKey",
+        &L::sigTopicChecked, &F::filterTopic),
+    Box(S::FilterSupport, "filter_support", "0", R::OnWhenZero, "chkSupportKey",
+        &L::sigSupportChecked, &F::filterSupport),
+    Plain(S::FixedKeyModifier, "fixed_key_modifier", "0", R::Number),
+    Plain(S::FixedKeyVkey,     "fixed_key_vkey",     "0", R::Number),
+    Plain(S::NotShowNewTip,    "not_show_new_tip",   "0", R::Flag),
 };
 // clang-format on
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == static_cast<std::size_t>(Setting::Count),
-              "one row per setting");
+constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+static_assert(kKeyCount == static_cast<std::size_t>(Setting::Count), "one row per setting");
+
+// The rows are looked up by their id, so the table must stay in the enum's order.
+constexpr bool RowsInEnumOrder() {
+    for (std::size_t i = 0; i < kKeyCount; ++i)
+        if (static_cast<std::size_t>(kKeys[i].id) != i) return false;
+    return true;
+}
+static_assert(RowsInEnumOrder(), "rows in the order of enum Setting");
 
 }  // namespace
 
 const SettingKey& settingKey(Setting id) { return kKeys[static_cast<int>(id)]; }
+const SettingKey* settingKeysBegin() { return kKeys; }
+const SettingKey* settingKeysEnd() { return kKeys + kKeyCount; }
 
 QString settingName(Setting id) { return QString::fromLatin1(settingKey(id).name); }
 

@@ -1,8 +1,15 @@
 #pragma once
-// Every key of the settings file with its default and the rule its stored text is read by.
-// All readers go through this table, so no default is written twice.
+// Every key of the settings file with its default, the rule its stored text is read by and,
+// where they apply, the settings window's control, the controller signal that announces a change
+// and the overlay's display-filter field. The settings window, the overlay and the filter reader
+// loop over this table, so a setting is described once.
+
+#include "core/xsignals.h"
 
 #include <QString>
+
+class AssistantLogic;
+struct DisplayFilters;
 
 enum class Setting {
     BkColor,
@@ -46,14 +53,42 @@ enum class SettingRule {
     Opacity,     // "bk_trans": the value when it reads above 0, else the reader's own default
 };
 
+// The settings window's control for a key, when it has exactly one.
+enum class SettingControl {
+    None,         // no control, or one the window handles by hand (radio groups, slider, hot key)
+    CheckBox,     // stores the flag by the rule, announces the ticked state
+    NumberField,  // stores the text as typed, announces its number; filled with the read number
+    TextField,    // as NumberField, but filled with the stored text unchanged
+};
+
+using FlagSignal = xsignals::signal<void(bool)> AssistantLogic::*;
+using NumberSignal = xsignals::signal<void(int)> AssistantLogic::*;
+using FlagField = bool DisplayFilters::*;
+using NumberField = int DisplayFilters::*;
+
 struct SettingKey {
     Setting id;
     const char* name;
     const char* defaultText;  // what an empty or missing value stands for
     SettingRule rule;
+    // Where they apply; null where they do not.
+    SettingControl controlKind;
+    const char* control;  // the settings window control's object name
+    FlagSignal flagSignal;
+    NumberSignal numberSignal;
+    FlagField flagField;
+    NumberField numberField;
 };
 
 const SettingKey& settingKey(Setting id);
+// The rows in table order (the order the settings window fills its controls in).
+const SettingKey* settingKeysBegin();
+const SettingKey* settingKeysEnd();
+struct SettingKeyRange {
+    const SettingKey* begin() const { return settingKeysBegin(); }
+    const SettingKey* end() const { return settingKeysEnd(); }
+};
+inline SettingKeyRange settingKeys() { return {}; }
 QString settingName(Setting id);
 
 // Optional sign, leading digits, the rest ignored; empty or non-numeric text gives 0.

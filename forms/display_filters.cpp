@@ -1,38 +1,8 @@
 #include "forms/display_filters.h"
 
-#include "core/setting_keys.h"
 #include "feed/room_events.h"
 
 #include <QRegularExpression>
-
-DisplayFilters DisplayFilters::fromSettings() {
-    DisplayFilters f;
-    f.chatWealth = readSettingInt(Setting::ChatWealth);
-    f.showChatOnWealth = readSettingFlag(Setting::ShowChatOnWealth);
-    f.showChatTime = readSettingFlag(Setting::ShowChatTime);
-    f.enterWealth = readSettingInt(Setting::EnterWealth);
-    f.showEnterOnWealth = readSettingFlag(Setting::ShowEnterOnWealth);
-    f.showEnterFromLiveNotify = readSettingFlag(Setting::ShowEnterFromLiveNotify);
-    f.showEnterFromDecree = readSettingFlag(Setting::ShowEnterFromDecree);
-    f.showEnterFromShout = readSettingFlag(Setting::ShowEnterFromShout);
-    f.showEnterFromBigV = readSettingFlag(Setting::ShowEnterFromBigV);
-    f.showEnterFromWonderful = readSettingFlag(Setting::ShowEnterFromWonderful);
-    f.showEnterFromGameCategory = readSettingFlag(Setting::ShowEnterFromGameCategory);
-    f.iconWealth = readSettingInt(Setting::IconWealth);
-    f.showIconOnWealth = readSettingFlag(Setting::ShowIconOnWealth);
-    f.showRole = readSettingFlag(Setting::ShowRole);
-    f.showFansBadge = readSettingFlag(Setting::ShowFansBadge);
-    f.showNoble = readSettingFlag(Setting::ShowNoble);
-    f.showGuard = readSettingFlag(Setting::ShowGuard);
-    f.showClientType = readSettingFlag(Setting::ShowClientType);
-    f.showFreeGift = readSettingFlag(Setting::ShowFreeGift);
-    f.giftPrice = readSettingInt(Setting::GiftPrice);
-    f.showGiftOnPrice = readSettingFlag(Setting::ShowGiftOnPrice);
-    f.filterSong = readSettingFlag(Setting::FilterSong);
-    f.filterTopic = readSettingFlag(Setting::FilterTopic);
-    f.filterSupport = readSettingFlag(Setting::FilterSupport);
-    return f;
-}
 
 bool ChatPassesWealth(const DisplayFilters& f, int wealthLevel) {
     return !(f.showChatOnWealth && wealthLevel < f.chatWealth);

@@ -1,43 +1,16 @@
 #pragma once
 // The overlay's display settings and the decisions made with them: which chat, entry and gift
-// lines appear and which pictures they carry. Plain data, so every rule can be tried from a table.
+// lines appear and which pictures they carry. Plain functions of plain data, so every rule can be
+// tried from a table.
+
+#include "core/display_settings.h"
 
 #include <QColor>
 #include <QString>
 
 #include <cstdint>
 #include <string>
-
-struct DisplayFilters {
-    int chatWealth = 1;
-    bool showChatOnWealth = false;
-    bool showChatTime = false;
-    int enterWealth = 10;
-    bool showEnterOnWealth = true;
-    bool showEnterFromLiveNotify = true;
-    bool showEnterFromDecree = true;
-    bool showEnterFromShout = true;
-    bool showEnterFromBigV = true;
-    bool showEnterFromWonderful = true;
-    bool showEnterFromGameCategory = true;
-    int iconWealth = 10;
-    bool showIconOnWealth = true;
-    bool showRole = true;
-    bool showFansBadge = true;
-    bool showNoble = true;
-    bool showGuard = true;
-    bool showClientType = false;
-    bool showFreeGift = true;
-    int giftPrice = 0;
-    bool showGiftOnPrice = false;
-    // The interaction kinds start off; the stored value 0 switches them on.
-    bool filterSong = false;
-    bool filterTopic = false;
-    bool filterSupport = false;
-
-    // Every value as the settings file holds it (the settings table's defaults for empty values).
-    static DisplayFilters fromSettings();
-};
+#include <vector>
 
 // A chat message is shown unless the wealth filter is on and its level is below the threshold.
 bool ChatPassesWealth(const DisplayFilters& f, int wealthLevel);

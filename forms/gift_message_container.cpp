@@ -13,7 +13,7 @@ GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftC
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMinimumSize(280, 105);
-    setAttribute(Qt::WA_Hover);  // for the resize pointer over the edges
+    new EdgeResizer(this, kResizeBorder);
     setWindowTitle(QStringLiteral("QX直播弹幕助手－礼物"));
     m_mainWidget = new QWidget(this);
     m_mainWidget->setObjectName(QStringLiteral("mainWidget"));
@@ -27,31 +27,6 @@ void GiftMessageContainer::resizeEvent(QResizeEvent* event) {
     QUI::QFramelessDialog::resizeEvent(event);
     m_mainWidget->setFixedSize(size());
     if (m_giftCover) m_giftCover->setFixedSize(size());
-}
-
-void GiftMessageContainer::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton &&
-        StartEdgeResize(this, event->position().toPoint(), m_resizeBorder, m_resizable,
-                        &m_resizeEdge)) {
-        m_startGeometry = geometry();
-        m_startPos = event->globalPosition().toPoint();
-        return;
-    }
-    QUI::QFramelessDialog::mousePressEvent(event);
-}
-
-void GiftMessageContainer::mouseMoveEvent(QMouseEvent* event) {
-    if (m_resizeEdge != EdgeHit::Client && (event->buttons() & Qt::LeftButton)) {
-        setGeometry(ResizedGeometry(m_startGeometry, event->globalPosition().toPoint() - m_startPos,
-                                    EdgesOf(m_resizeEdge), minimumSize()));
-        return;
-    }
-    QUI::QFramelessDialog::mouseMoveEvent(event);
-}
-
-bool GiftMessageContainer::event(QEvent* event) {
-    ShowEdgeCursor(this, event, m_resizeBorder, m_resizable);
-    return QUI::QFramelessDialog::event(event);
 }
 
 void GiftMessageContainer::keyPressEvent(QKeyEvent* event) {

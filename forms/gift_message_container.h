@@ -3,7 +3,6 @@
 // the overlay, created at the first split and kept (hidden while merged) until the overlay goes.
 
 #include "core/sigslot.h"
-#include "forms/edge_hit_test.h"
 #include "xmlui/frameless_dialog.h"
 
 class QLayoutWidget;
@@ -12,6 +11,8 @@ class GiftMessageContainer : public QUI::QFramelessDialog, public sigslot::has_s
     Q_OBJECT
 
 public:
+    static constexpr int kResizeBorder = 3;
+
     GiftMessageContainer(QWidget* parent, QLayoutWidget* giftCover);
 
     QWidget* mainWidget() const { return m_mainWidget; }
@@ -20,16 +21,8 @@ protected:
     // Escape would reject the dialog, which hides it; these windows stay until closed.
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     QWidget* m_mainWidget = nullptr;
     QLayoutWidget* m_giftCover = nullptr;
-    int m_resizeBorder = 3;
-    bool m_resizable = true;
-    EdgeHit m_resizeEdge = EdgeHit::Client;
-    QRect m_startGeometry;
-    QPoint m_startPos;
 };

@@ -7,9 +7,11 @@
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
 #include "forms/qinterationlistwidget.h"
-#include "forms/window_hooks.h"
 #include "richview/rich_text_edit.h"
+#include "xmlui/factory_registry.h"
 #include "xmlui/xml_ui.h"
+
+QX_XMLUI_USE(QRichTextEdit)
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,7 +22,6 @@
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextFragment>
-#include <QWindow>
 
 namespace {
 
@@ -48,6 +49,7 @@ QInterationForm::QInterationForm(QWidget* parent) : QUI::QFramelessDialog(parent
     setWindowFlags(windowFlags() | Qt::SplashScreen | Qt::FramelessWindowHint);
     setMouseTracking(true);
     setWindowTitle(QStringLiteral("QX直播弹幕助手－互动"));
+    new EdgeResizer(this, [this](const QPoint& pos) { return hitAt(pos); });
 
     QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qinterationform.qss"));
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qinterationform.xml"), this);
@@ -352,50 +354,17 @@ void QInterationForm::resizeEvent(QResizeEvent* event) {
     }
 }
 
-Qt::Edges QInterationForm::edgesAt(const QPoint& pos) const {
+EdgeHit QInterationForm::hitAt(const QPoint& pos) const {
     if (m_richEidtUi) {
         const QRect inside(3, 50, m_richEidtUi->width() - 6, m_richEidtUi->height() - 6);
-        if (inside.contains(pos)) return {};
+        if (inside.contains(pos)) return EdgeHit::Client;
     }
-    return EdgesOf(EdgeHitTest(pos.x(), pos.y(), width(), height(), m_resizeBorder, true));
+    return EdgeHitTest(pos.x(), pos.y(), width(), height(), kResizeBorder, true);
 }
 
-void QInterationForm::mousePressEvent(QMouseEvent* event) {
-    const Qt::Edges edges =
-        event->button() == Qt::LeftButton ? edgesAt(event->position().toPoint()) : Qt::Edges();
-    if (!edges) {
-        QUI::QFramelessDialog::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    if (windowHandle() && windowHandle()->startSystemResize(edges)) return;
-    m_resizeEdges = edges;
-    m_resizeAnchor = event->globalPosition().toPoint();
-    m_resizeStartGeometry = geometry();
-}
-
-void QInterationForm::mouseMoveEvent(QMouseEvent* event) {
-    if (m_resizeEdges) {
-        setGeometry(ResizedGeometry(m_resizeStartGeometry,
-                                    event->globalPosition().toPoint() - m_resizeAnchor,
-                                    m_resizeEdges, minimumSize()));
-        event->accept();
-        return;
-    }
-    if (event->buttons() == Qt::NoButton) {
-        const Qt::Edges edges = edgesAt(event->position().toPoint());
-        if (edges)
-            setCursor(CursorFor(EdgeHitTest(event->position().toPoint().x(),
-                                            event->position().toPoint().y(), width(), height(),
-                                            m_resizeBorder, true)));
-        else
-            unsetCursor();
-    }
-    QUI::QFramelessDialog::mouseMoveEvent(event);
-}
+Qt::Edges QInterationForm::edgesAt(const QPoint& pos) const { return EdgesOf(hitAt(pos)); }
 
 void QInterationForm::mouseReleaseEvent(QMouseEvent* event) {
-    m_resizeEdges = {};
     // This window has no menu: a right-button release ends here.
     if (event->button() == Qt::RightButton) {
         event->accept();
@@ -404,14 +373,7 @@ void QInterationForm::mouseReleaseEvent(QMouseEvent* event) {
     QUI::QFramelessDialog::mouseReleaseEvent(event);
 }
 
-QWidget* CreateInterationForm(QWidget* overlay) {
-    auto* form = new QInterationForm(overlay);
-    form->hide();
-    return form;
-}
-
-void FeedInterationForm(QWidget* form, const QString& content, const QString& nick, int vip,
-                        const std::string& game, int filter) {
-    if (auto* window = qobject_cast<QInterationForm*>(form))
-        emit window->sigFilterContent(content, nick, vip, game, filter);
+void QInterationForm::feed(const QString& content, const QString& nick, int vip,
+                           const std::string& game, int filter) {
+    emit sigFilterContent(content, nick, vip, game, filter);
 }

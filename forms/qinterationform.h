@@ -7,6 +7,7 @@
 
 #include "core/setting_keys.h"
 #include "core/sigslot.h"
+#include "forms/edge_hit_test.h"
 #include "forms/interaction_keywords.h"
 #include "xmlui/frameless_dialog.h"
 
@@ -25,6 +26,8 @@ class QInterationForm : public QUI::QFramelessDialog, public sigslot::has_slots 
     Q_OBJECT
 
 public:
+    static constexpr int kResizeBorder = 3;
+
     explicit QInterationForm(QWidget* parent = nullptr);
     ~QInterationForm() override;
 
@@ -41,6 +44,12 @@ public:
     // Which part of the window the point (window coordinates) is over, for resizing from the
     // edges; the details area is always inside.
     Qt::Edges edgesAt(const QPoint& pos) const;
+    EdgeHit hitAt(const QPoint& pos) const;
+
+    // Hands one interaction message over (through the queued sigFilterContent), on the GUI thread.
+    // filter: 0 topic, 1 song request, 2 vote "1", 3 vote "2".
+    void feed(const QString& content, const QString& nick, int vip, const std::string& game,
+              int filter);
 
     void _onOpacityChange(int opacity);
     void _onBkColorChange(int colorType);
@@ -60,8 +69,6 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -72,7 +79,6 @@ private:
     void insertContent(QRichTextEdit* view, const QString& content);
     QColor textColour() const;
 
-    int m_resizeBorder = 3;
     int m_skin = 0;
     int m_opacity = kInteractionOpacity;
     int m_lineCounter = 0;
@@ -99,9 +105,4 @@ private:
     QPushButton* m_btnBack = nullptr;
     QPushButton* m_btnCount = nullptr;
     QInterationListWidget* m_interationListWidget = nullptr;
-
-    // Resizing by hand from an edge, where the window system cannot do it for us.
-    Qt::Edges m_resizeEdges;
-    QPoint m_resizeAnchor;
-    QRect m_resizeStartGeometry;
 };

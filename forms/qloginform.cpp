@@ -1,6 +1,5 @@
 #include "forms/qloginform.h"
 
-#include "app/file_log.h"
 #include "core/assistant_logic.h"
 #include "core/paths.h"
 #include "core/setting_keys.h"
@@ -11,6 +10,7 @@
 #include "forms/qmainform.h"
 #include "forms/window_hooks.h"
 #include "link/room_service.h"
+#include "log/file_log.h"
 #include "web/login_flow.h"
 #include "web/network_proxy.h"
 #include "xmlui/movie_label.h"

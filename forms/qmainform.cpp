@@ -13,6 +13,7 @@
 #include "forms/line_composer.h"
 #include "forms/message_view_writer.h"
 #include "forms/placement.h"
+#include "forms/qinterationform.h"
 #include "forms/window_hooks.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_gift.h"
@@ -20,9 +21,12 @@
 #include "netpacket/packet_replies.h"
 #include "richview/rich_text_edit.h"
 #include "web/network_proxy.h"
+#include "xmlui/factory_registry.h"
 #include "xmlui/layout_widget.h"
 #include "xmlui/xml_menu_ex.h"
 #include "xmlui/xml_ui.h"
+
+QX_XMLUI_USE(QRichTextEdit)
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -53,7 +57,7 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // A splash-type frameless window: no task-bar button, above other windows.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_Hover);  // for the resize pointer over the edges
+    new EdgeResizer(this, kResizeBorder);
     QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qmainform.qss"));
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qmainform.xml"), this);
 
@@ -143,32 +147,8 @@ void QMainForm::connectController() {
     l->sigHotKey.connect(this, &QMainForm::_setHotKey);
     l->sigLoginStatus.connect(this, &QMainForm::_onLoginStatus);
     l->sigSplitGiftMessageChecked.connect(this, &QMainForm::_onSplitGiftMessageChecked);
-    l->sigSongChecked.connect(this, &QMainForm::_onSongChecked);
-    l->sigTopicChecked.connect(this, &QMainForm::_onTopicChecked);
-    l->sigSupportChecked.connect(this, &QMainForm::_onSupportChecked);
-    l->sigChatWealthChange.connect(this, &QMainForm::_onChatWealthChange);
-    l->sigEnterWealthChange.connect(this, &QMainForm::_onEnterWealthChange);
-    l->sigIconWealthChange.connect(this, &QMainForm::_onIconWealthChange);
-    l->sigGiftPriceChange.connect(this, &QMainForm::_onGiftPriceChange);
-    l->sigShowChatOnWealthChecked.connect(this, &QMainForm::_onShowChatOnWealthChecked);
-    l->sigShowChatTimeChecked.connect(this, &QMainForm::_onShowChatTimeChecked);
-    l->sigShowEnterOnWealthChecked.connect(this, &QMainForm::_onShowEnterOnWealthChecked);
-    l->sigShowEnterFromLiveNotifyChecked.connect(this,
-                                                 &QMainForm::_onShowEnterFromLiveNotifyChecked);
-    l->sigShowEnterFromDecreeChecked.connect(this, &QMainForm::_onShowEnterFromDecreeChecked);
-    l->sigShowEnterFromShoutChecked.connect(this, &QMainForm::_onShowEnterFromShoutChecked);
-    l->sigShowEnterFromBigVChecked.connect(this, &QMainForm::_onShowEnterFromBigVChecked);
-    l->sigShowEnterFromWonderfulChecked.connect(this, &QMainForm::_onShowEnterFromWonderfulChecked);
-    l->sigShowEnterFromGameCategoryChecked.connect(this,
-                                                   &QMainForm::_onShowEnterFromGameCategoryChecked);
-    l->sigShowIconOnWealthChecked.connect(this, &QMainForm::_onShowIconOnWealthChecked);
-    l->sigShowRoleChecked.connect(this, &QMainForm::_onShowRoleChecked);
-    l->sigShowFansBadgeChecked.connect(this, &QMainForm::_onShowFansBadgeChecked);
-    l->sigShowNobleChecked.connect(this, &QMainForm::_onShowNobleChecked);
-    l->sigShowGuardChecked.connect(this, &QMainForm::_onShowGuardChecked);
-    l->sigShowClientTypeChecked.connect(this, &QMainForm::_onShowClientTypeChecked);
-    l->sigShowFreeGiftChecked.connect(this, &QMainForm::_onShowFreeGiftChecked);
-    l->sigShowGiftOnPriceChecked.connect(this, &QMainForm::_onShowGiftOnPriceChecked);
+    // Every display filter the settings table names follows its signal.
+    m_filtersFollower = std::make_unique<DisplayFiltersFollower>(&m_filters);
 }
 
 void QMainForm::loadSettings() {
@@ -299,7 +279,7 @@ void QMainForm::_feedInteraction(const QString& plainText, const std::string& ni
                                  const QString& fullText, int vip, const std::string& vipLabel) {
     if (!m_counting || !m_interationForm) return;
     for (int kind : InteractionKinds(m_filters, plainText))
-        FeedInterationForm(m_interationForm, fullText, Utf8ToWide(nick), vip, vipLabel, kind);
+        m_interationForm->feed(fullText, Utf8ToWide(nick), vip, vipLabel, kind);
 }
 
 // ---- look ------------------------------------------------------------------------------------
@@ -377,12 +357,10 @@ void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
 
 void QMainForm::onBtnInterationClicked() {
     if (!m_interationForm) {
-        m_interationForm = CreateInterationForm(this);
-        if (m_interationForm) {
-            connect(m_interationForm, SIGNAL(sigStartCount(bool)), this, SLOT(onStartCount(bool)));
-            PlaceBesideOverlay(this, m_interationForm);
-            m_interationForm->hide();
-        }
+        m_interationForm = new QInterationForm(this);
+        connect(m_interationForm, &QInterationForm::sigStartCount, this, &QMainForm::onStartCount);
+        PlaceBesideOverlay(this, m_interationForm);
+        m_interationForm->hide();
     }
     m_interationShown = !m_interationShown;
     if (m_btnInteraction)
@@ -513,8 +491,6 @@ void QMainForm::showEvent(QShowEvent* event) {
         if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, true);
 }
 
-void QMainForm::hideEvent(QHideEvent* event) { QUI::QFramelessDialog::hideEvent(event); }
-
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_chatCover && event->type() == QEvent::Enter) ||
         (watched == m_chatView && event->type() == QEvent::Leave)) {
@@ -546,34 +522,7 @@ void QMainForm::resizeEvent(QResizeEvent* event) {
     }
 }
 
-bool QMainForm::event(QEvent* event) {
-    ShowEdgeCursor(this, event, kResizeBorder, m_resizable);
-    return QUI::QFramelessDialog::event(event);
-}
-
-void QMainForm::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton &&
-        StartEdgeResize(this, event->position().toPoint(), kResizeBorder, m_resizable,
-                        &m_resizeEdge)) {
-        m_resizeStartGeometry = geometry();
-        m_resizeStartPos = event->globalPosition().toPoint();
-        return;
-    }
-    QUI::QFramelessDialog::mousePressEvent(event);
-}
-
-void QMainForm::mouseMoveEvent(QMouseEvent* event) {
-    if (m_resizeEdge != EdgeHit::Client && (event->buttons() & Qt::LeftButton)) {
-        setGeometry(ResizedGeometry(m_resizeStartGeometry,
-                                    event->globalPosition().toPoint() - m_resizeStartPos,
-                                    EdgesOf(m_resizeEdge), minimumSize()));
-        return;
-    }
-    QUI::QFramelessDialog::mouseMoveEvent(event);
-}
-
 void QMainForm::mouseReleaseEvent(QMouseEvent* event) {
-    m_resizeEdge = EdgeHit::Client;
     if (event->button() == Qt::RightButton) {
         event->accept();
         showMenu();

@@ -8,7 +8,6 @@
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
 #include "forms/display_filters.h"
-#include "forms/edge_hit_test.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QFont>
@@ -24,6 +23,7 @@ class GlobalHotKey;
 class MessageViewWriter;
 class QLabel;
 class QLayoutWidget;
+class QInterationForm;
 class QPushButton;
 class QRichTextEdit;
 class QStackedWidget;
@@ -77,30 +77,6 @@ public:
     void _setHotKey(std::uint16_t modifier, std::uint16_t vKey);
     void _onLoginStatus(int status);
     void _onSplitGiftMessageChecked(bool on);
-    void _onSongChecked(bool on) { m_filters.filterSong = on; }
-    void _onTopicChecked(bool on) { m_filters.filterTopic = on; }
-    void _onSupportChecked(bool on) { m_filters.filterSupport = on; }
-    void _onChatWealthChange(int v) { m_filters.chatWealth = v; }
-    void _onEnterWealthChange(int v) { m_filters.enterWealth = v; }
-    void _onIconWealthChange(int v) { m_filters.iconWealth = v; }
-    void _onGiftPriceChange(int v) { m_filters.giftPrice = v; }
-    void _onShowChatOnWealthChecked(bool on) { m_filters.showChatOnWealth = on; }
-    void _onShowChatTimeChecked(bool on) { m_filters.showChatTime = on; }
-    void _onShowEnterOnWealthChecked(bool on) { m_filters.showEnterOnWealth = on; }
-    void _onShowEnterFromLiveNotifyChecked(bool on) { m_filters.showEnterFromLiveNotify = on; }
-    void _onShowEnterFromDecreeChecked(bool on) { m_filters.showEnterFromDecree = on; }
-    void _onShowEnterFromShoutChecked(bool on) { m_filters.showEnterFromShout = on; }
-    void _onShowEnterFromBigVChecked(bool on) { m_filters.showEnterFromBigV = on; }
-    void _onShowEnterFromWonderfulChecked(bool on) { m_filters.showEnterFromWonderful = on; }
-    void _onShowEnterFromGameCategoryChecked(bool on) { m_filters.showEnterFromGameCategory = on; }
-    void _onShowIconOnWealthChecked(bool on) { m_filters.showIconOnWealth = on; }
-    void _onShowRoleChecked(bool on) { m_filters.showRole = on; }
-    void _onShowFansBadgeChecked(bool on) { m_filters.showFansBadge = on; }
-    void _onShowNobleChecked(bool on) { m_filters.showNoble = on; }
-    void _onShowGuardChecked(bool on) { m_filters.showGuard = on; }
-    void _onShowClientTypeChecked(bool on) { m_filters.showClientType = on; }
-    void _onShowFreeGiftChecked(bool on) { m_filters.showFreeGift = on; }
-    void _onShowGiftOnPriceChecked(bool on) { m_filters.showGiftOnPrice = on; }
 
 public slots:
     void onBtnInterationClicked();
@@ -112,12 +88,8 @@ protected:
     // Escape would reject the dialog, which hides it; these windows stay until closed.
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -153,14 +125,13 @@ private:
 
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;
-    QPointer<QWidget> m_interationForm;
+    QPointer<QInterationForm> m_interationForm;
     QPointer<GiftMessageContainer> m_giftWindow;
     QSystemTrayIcon* m_tray = nullptr;
     GlobalHotKey* m_hotKey = nullptr;
     std::unique_ptr<MessageViewWriter> m_chatWriter;
     std::unique_ptr<MessageViewWriter> m_giftWriter;
 
-    bool m_resizable = true;
     bool m_fixed = false;
     int m_fontPixelSize = 13;
     int m_skin = 0;
@@ -174,14 +145,11 @@ private:
     bool m_counting = false;
     QFont m_viewFont;
     DisplayFilters m_filters;
+    // Follows the settings window's changes into m_filters; declared after it, so it goes first.
+    std::unique_ptr<DisplayFiltersFollower> m_filtersFollower;
 
     RoomFeed* const m_feed;
     bool m_batchOpen = false;  // the views' edit blocks are open for the running batch
     int m_chatBefore = 0;      // lines written before the running batch
     int m_giftBefore = 0;
-
-    // Resizing from the edge band when the window system cannot do it for us.
-    EdgeHit m_resizeEdge = EdgeHit::Client;
-    QRect m_resizeStartGeometry;
-    QPoint m_resizeStartPos;
 };

@@ -30,15 +30,18 @@ constexpr int kSliderMaximum = 200;
 
 AssistantLogic* logic() { return AssistantLogic::Instance(); }
 
-void storeFlag(Setting key, bool on) {
-    WriteSetting(settingName(key), on ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 void storeNumber(Setting key, int value) { WriteSetting(settingName(key), QString::number(value)); }
 
-// The counting kinds are stored the other way round: "0" means the kind is collected.
-void storeCountingKind(Setting key, bool on) {
-    WriteSetting(settingName(key), on ? QStringLiteral("0") : QStringLiteral("1"));
+// A check box stores "1" when ticked; the counting kinds are stored the other way round ("0"
+// means the kind is collected).
+void storeFlag(const SettingKey& row, bool on) {
+    const bool one = row.rule == SettingRule::OnWhenZero ? !on : on;
+    WriteSetting(settingName(row.id), one ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool isTextControl(const SettingKey& row) {
+    return row.controlKind == SettingControl::NumberField ||
+           row.controlKind == SettingControl::TextField;
 }
 
 // Text fields announce the typed number; text that is not one announces 0.
@@ -102,21 +105,18 @@ void QSettingForm::findAndWire() {
     m_controlor = findChild<QSlider*>(QStringLiteral("h_controlor"));
     wrapContentPage();
 
+    wireTableControls();
     struct Field {
         const char* name;
         QLineEdit** member;
-        void (QSettingForm::*changed)(const QString&);
     };
     const Field fields[] = {
-        {"chatMinimumWealth", &m_chatMinimumWealth, &QSettingForm::onChatWealthChanged},
-        {"enterMinimumWealth", &m_enterMinimumWealth, &QSettingForm::onEnterWealthChanged},
-        {"iconMinimumWealth", &m_iconMinimumWealth, &QSettingForm::onIconWealthChanged},
-        {"giftMinimumValue", &m_giftMinimumValue, &QSettingForm::onGiftPriceChanged},
+        {"chatMinimumWealth", &m_chatMinimumWealth},
+        {"enterMinimumWealth", &m_enterMinimumWealth},
+        {"iconMinimumWealth", &m_iconMinimumWealth},
+        {"giftMinimumValue", &m_giftMinimumValue},
     };
-    for (const Field& f : fields) {
-        *f.member = findChild<QLineEdit*>(QLatin1String(f.name));
-        if (*f.member) connect(*f.member, &QLineEdit::textChanged, this, f.changed);
-    }
+    for (const Field& f : fields) *f.member = findChild<QLineEdit*>(QLatin1String(f.name));
     if (m_chatMinimumWealth) {
         auto* chatRange = new QInputValidator(this);
         chatRange->setRange(1, 45);
@@ -143,39 +143,15 @@ void QSettingForm::findAndWire() {
         m_giftMinimumValue->setValidator(priceRange);
     }
 
-    struct Box {
-        const char* name;
-        void (QSettingForm::*slot)(bool);
-    };
-    const Box boxes[] = {
-        {"chkShowChatOnWealth", &QSettingForm::onShowChatOnWealthToggled},
-        {"chkShowChatTime", &QSettingForm::onShowChatTimeToggled},
-        {"chkShowEnterOnWealth", &QSettingForm::onShowEnterOnWealthToggled},
-        {"chkShowEnterFromLiveNotify", &QSettingForm::onShowEnterFromLiveNotifyToggled},
-        {"chkShowEnterFromDecree", &QSettingForm::onShowEnterFromDecreeToggled},
-        {"chkShowEnterFromShout", &QSettingForm::onShowEnterFromShoutToggled},
-        {"chkShowEnterFromBigV", &QSettingForm::onShowEnterFromBigVToggled},
-        {"chkShowEnterFromWonderful", &QSettingForm::onShowEnterFromWonderfulToggled},
-        {"chkShowEnterFromGameCategory", &QSettingForm::onShowEnterFromGameCategoryToggled},
-        {"chkShowIconOnWealth", &QSettingForm::onShowIconOnWealthToggled},
-        {"chkShowRole", &QSettingForm::onShowRoleToggled},
-        {"chkShowFansBadge", &QSettingForm::onShowFansBadgeToggled},
-        {"chkShowNoble", &QSettingForm::onShowNobleToggled},
-        {"chkShowGuard", &QSettingForm::onShowGuardToggled},
-        {"chkShowClientType", &QSettingForm::onShowClientTypeToggled},
-        {"chkShowFreeGift", &QSettingForm::onShowFreeGiftToggled},
-        {"chkShowGiftOnPrice", &QSettingForm::onShowGiftOnPriceToggled},
-        {"chkSeperateGiftMessage", &QSettingForm::onSplitGiftMessageToggled},
-        {"chkSongKey", &QSettingForm::onSongToggled},
-        {"chkTopicKey", &QSettingForm::onTopicToggled},
-        {"chkSupportKey", &QSettingForm::onSupportToggled},
-    };
-    for (const Box& b : boxes) {
-        if (auto* box = findChild<QCheckBox*>(QLatin1String(b.name)))
-            connect(box, &QCheckBox::toggled, this, b.slot);
-    }
     m_chkShowFreeGift = findChild<QCheckBox*>(QStringLiteral("chkShowFreeGift"));
     m_chkShowGiftOnPrice = findChild<QCheckBox*>(QStringLiteral("chkShowGiftOnPrice"));
+    // After the table's handlers, so a box's own value is stored and announced before the other
+    // box follows it.
+    if (m_chkShowFreeGift)
+        connect(m_chkShowFreeGift, &QCheckBox::toggled, this, &QSettingForm::onShowFreeGiftToggled);
+    if (m_chkShowGiftOnPrice)
+        connect(m_chkShowGiftOnPrice, &QCheckBox::toggled, this,
+                &QSettingForm::onShowGiftOnPriceToggled);
 
     if (m_controlor) {
         m_controlor->setOrientation(Qt::Horizontal);
@@ -194,6 +170,27 @@ void QSettingForm::findAndWire() {
         if (!m_pageButtons[i]) continue;
         m_pageButtons[i]->setCheckable(true);
         connect(m_pageButtons[i], &QPushButton::clicked, this, pageSlots[i]);
+    }
+}
+
+void QSettingForm::wireTableControls() {
+    // Every handler stores first and announces second, so a receiver that reads the file back in
+    // its slot already finds the new value.
+    for (const SettingKey& row : settingKeys()) {
+        if (row.controlKind == SettingControl::CheckBox) {
+            if (auto* box = findChild<QCheckBox*>(QLatin1String(row.control)))
+                connect(box, &QCheckBox::toggled, this, [&row](bool checked) {
+                    storeFlag(row, checked);
+                    (logic()->*row.flagSignal)(checked);
+                });
+        } else if (isTextControl(row)) {
+            // The text is stored exactly as typed; the announced number is 0 when it is none.
+            if (auto* field = findChild<QLineEdit*>(QLatin1String(row.control)))
+                connect(field, &QLineEdit::textChanged, this, [&row](const QString& text) {
+                    WriteSetting(settingName(row.id), text);
+                    (logic()->*row.numberSignal)(fieldValue(text));
+                });
+        }
     }
 }
 
@@ -233,47 +230,19 @@ void QSettingForm::fillFromSettings() {
             break;
     }
 
-    if (m_chatMinimumWealth)
-        m_chatMinimumWealth->setText(QString::number(readSettingInt(Setting::ChatWealth)));
-    if (m_enterMinimumWealth)
-        m_enterMinimumWealth->setText(QString::number(readSettingInt(Setting::EnterWealth)));
-    if (m_iconMinimumWealth)
-        m_iconMinimumWealth->setText(QString::number(readSettingInt(Setting::IconWealth)));
-    if (m_giftMinimumValue)
-        m_giftMinimumValue->setText(ReadSetting(settingName(Setting::GiftPrice)));
-
-    struct Flag {
-        const char* name;
-        Setting key;
-    };
-    // The order matters for the two gift boxes: the price filter, filled last, wins when a
-    // hand-edited file turns both on.
-    const Flag flags[] = {
-        {"chkShowChatOnWealth", Setting::ShowChatOnWealth},
-        {"chkShowChatTime", Setting::ShowChatTime},
-        {"chkShowEnterOnWealth", Setting::ShowEnterOnWealth},
-        {"chkShowEnterFromLiveNotify", Setting::ShowEnterFromLiveNotify},
-        {"chkShowEnterFromDecree", Setting::ShowEnterFromDecree},
-        {"chkShowEnterFromShout", Setting::ShowEnterFromShout},
-        {"chkShowEnterFromBigV", Setting::ShowEnterFromBigV},
-        {"chkShowEnterFromWonderful", Setting::ShowEnterFromWonderful},
-        {"chkShowEnterFromGameCategory", Setting::ShowEnterFromGameCategory},
-        {"chkShowIconOnWealth", Setting::ShowIconOnWealth},
-        {"chkShowRole", Setting::ShowRole},
-        {"chkShowFansBadge", Setting::ShowFansBadge},
-        {"chkShowNoble", Setting::ShowNoble},
-        {"chkShowGuard", Setting::ShowGuard},
-        {"chkShowClientType", Setting::ShowClientType},
-        {"chkSeperateGiftMessage", Setting::SplitGiftMessage},
-        {"chkShowFreeGift", Setting::ShowFreeGift},
-        {"chkShowGiftOnPrice", Setting::ShowGiftOnPrice},
-        {"chkSongKey", Setting::FilterSong},
-        {"chkTopicKey", Setting::FilterTopic},
-        {"chkSupportKey", Setting::FilterSupport},
-    };
-    for (const Flag& f : flags) {
-        if (auto* box = findChild<QCheckBox*>(QLatin1String(f.name)))
-            box->setChecked(readSettingFlag(f.key));
+    // Fields first, then the boxes in table order (which puts the price filter after the free-gift
+    // box, so it wins when a hand-edited file turns both on).
+    for (const SettingKey& row : settingKeys()) {
+        if (!isTextControl(row)) continue;
+        if (auto* field = findChild<QLineEdit*>(QLatin1String(row.control)))
+            field->setText(row.controlKind == SettingControl::TextField
+                               ? ReadSetting(settingName(row.id))
+                               : QString::number(readSettingInt(row.id)));
+    }
+    for (const SettingKey& row : settingKeys()) {
+        if (row.controlKind != SettingControl::CheckBox) continue;
+        if (auto* box = findChild<QCheckBox*>(QLatin1String(row.control)))
+            box->setChecked(readSettingFlag(row.id));
     }
 
     if (m_controlor) {
@@ -319,8 +288,7 @@ void QSettingForm::showPage(int page) {
     if (m_settingStackedWidget) m_settingStackedWidget->setCurrentIndex(page);
 }
 
-// Every handler stores first and announces second, so a receiver that reads the file back in
-// its slot already finds the new value.
+// Every handler stores first and announces second, as the table's handlers do.
 
 void QSettingForm::onEdChanged(const QString&) {
     if (!m_inputText) return;
@@ -373,26 +341,6 @@ void QSettingForm::onBtnContentSettingClicked() { showPage(1); }
 void QSettingForm::onBtnGiftSettingClicked() { showPage(2); }
 void QSettingForm::onBtnInterationClicked() { showPage(3); }
 
-void QSettingForm::onChatWealthChanged(const QString& text) {
-    WriteSetting(settingName(Setting::ChatWealth), text);
-    logic()->sigChatWealthChange(fieldValue(text));
-}
-
-void QSettingForm::onEnterWealthChanged(const QString& text) {
-    WriteSetting(settingName(Setting::EnterWealth), text);
-    logic()->sigEnterWealthChange(fieldValue(text));
-}
-
-void QSettingForm::onIconWealthChanged(const QString& text) {
-    WriteSetting(settingName(Setting::IconWealth), text);
-    logic()->sigIconWealthChange(fieldValue(text));
-}
-
-void QSettingForm::onGiftPriceChanged(const QString& text) {
-    WriteSetting(settingName(Setting::GiftPrice), text);
-    logic()->sigGiftPriceChange(fieldValue(text));
-}
-
 void QSettingForm::raiseMinimum(QLineEdit* field) {
     if (field && fieldValue(field->text()) < kMinimumWealthOnLeave)
         field->setText(QString::number(kMinimumWealthOnLeave));
@@ -401,63 +349,17 @@ void QSettingForm::raiseMinimum(QLineEdit* field) {
 void QSettingForm::onEnterWealthEditingFinished() { raiseMinimum(m_enterMinimumWealth); }
 void QSettingForm::onIconWealthEditingFinished() { raiseMinimum(m_iconMinimumWealth); }
 
-#define QX_FLAG_HANDLER(slot, key, signal)  \
-    void QSettingForm::slot(bool checked) { \
-        storeFlag(Setting::key, checked);   \
-        logic()->signal(checked);           \
-    }
-
-QX_FLAG_HANDLER(onShowChatOnWealthToggled, ShowChatOnWealth, sigShowChatOnWealthChecked)
-QX_FLAG_HANDLER(onShowChatTimeToggled, ShowChatTime, sigShowChatTimeChecked)
-QX_FLAG_HANDLER(onShowEnterOnWealthToggled, ShowEnterOnWealth, sigShowEnterOnWealthChecked)
-QX_FLAG_HANDLER(onShowEnterFromLiveNotifyToggled, ShowEnterFromLiveNotify,
-                sigShowEnterFromLiveNotifyChecked)
-QX_FLAG_HANDLER(onShowEnterFromDecreeToggled, ShowEnterFromDecree, sigShowEnterFromDecreeChecked)
-QX_FLAG_HANDLER(onShowEnterFromShoutToggled, ShowEnterFromShout, sigShowEnterFromShoutChecked)
-QX_FLAG_HANDLER(onShowEnterFromBigVToggled, ShowEnterFromBigV, sigShowEnterFromBigVChecked)
-QX_FLAG_HANDLER(onShowEnterFromWonderfulToggled, ShowEnterFromWonderful,
-                sigShowEnterFromWonderfulChecked)
-QX_FLAG_HANDLER(onShowEnterFromGameCategoryToggled, ShowEnterFromGameCategory,
-                sigShowEnterFromGameCategoryChecked)
-QX_FLAG_HANDLER(onShowIconOnWealthToggled, ShowIconOnWealth, sigShowIconOnWealthChecked)
-QX_FLAG_HANDLER(onShowRoleToggled, ShowRole, sigShowRoleChecked)
-QX_FLAG_HANDLER(onShowFansBadgeToggled, ShowFansBadge, sigShowFansBadgeChecked)
-QX_FLAG_HANDLER(onShowNobleToggled, ShowNoble, sigShowNobleChecked)
-QX_FLAG_HANDLER(onShowGuardToggled, ShowGuard, sigShowGuardChecked)
-QX_FLAG_HANDLER(onShowClientTypeToggled, ShowClientType, sigShowClientTypeChecked)
-QX_FLAG_HANDLER(onSplitGiftMessageToggled, SplitGiftMessage, sigSplitGiftMessageChecked)
-
-#undef QX_FLAG_HANDLER
-
+// The two gift boxes exclude each other: free gifts shown greys out the price filter, and the
+// price filter unticks and greys out the free gifts. Their values are stored by the table's
+// handler.
 void QSettingForm::onShowFreeGiftToggled(bool checked) {
-    storeFlag(Setting::ShowFreeGift, checked);
-    logic()->sigShowFreeGiftChecked(checked);
     if (m_chkShowGiftOnPrice) m_chkShowGiftOnPrice->setEnabled(!checked);
 }
 
 void QSettingForm::onShowGiftOnPriceToggled(bool checked) {
-    storeFlag(Setting::ShowGiftOnPrice, checked);
-    logic()->sigShowGiftOnPriceChecked(checked);
     if (!m_chkShowFreeGift) return;
     if (checked) m_chkShowFreeGift->setChecked(false);
     m_chkShowFreeGift->setEnabled(!checked);
-}
-
-// Unticking a counting kind stores "1" and announces false, so the overlay stops collecting that
-// kind at once and the next overlay reads it as off.
-void QSettingForm::onSongToggled(bool checked) {
-    storeCountingKind(Setting::FilterSong, checked);
-    logic()->sigSongChecked(checked);
-}
-
-void QSettingForm::onTopicToggled(bool checked) {
-    storeCountingKind(Setting::FilterTopic, checked);
-    logic()->sigTopicChecked(checked);
-}
-
-void QSettingForm::onSupportToggled(bool checked) {
-    storeCountingKind(Setting::FilterSupport, checked);
-    logic()->sigSupportChecked(checked);
 }
 
 QWidget* CreateSettingForm() { return new QSettingForm(); }

@@ -55,38 +55,15 @@ private slots:
     void onBtnGiftSettingClicked();
     void onBtnInterationClicked();
 
-    void onChatWealthChanged(const QString& text);
-    void onEnterWealthChanged(const QString& text);
-    void onIconWealthChanged(const QString& text);
-    void onGiftPriceChanged(const QString& text);
     void onEnterWealthEditingFinished();
     void onIconWealthEditingFinished();
 
-    void onShowChatOnWealthToggled(bool checked);
-    void onShowChatTimeToggled(bool checked);
-    void onShowEnterOnWealthToggled(bool checked);
-    void onShowEnterFromLiveNotifyToggled(bool checked);
-    void onShowEnterFromDecreeToggled(bool checked);
-    void onShowEnterFromShoutToggled(bool checked);
-    void onShowEnterFromBigVToggled(bool checked);
-    void onShowEnterFromWonderfulToggled(bool checked);
-    void onShowEnterFromGameCategoryToggled(bool checked);
-    void onShowIconOnWealthToggled(bool checked);
-    void onShowRoleToggled(bool checked);
-    void onShowFansBadgeToggled(bool checked);
-    void onShowNobleToggled(bool checked);
-    void onShowGuardToggled(bool checked);
-    void onShowClientTypeToggled(bool checked);
-    void onSplitGiftMessageToggled(bool checked);
     void onShowFreeGiftToggled(bool checked);
     void onShowGiftOnPriceToggled(bool checked);
 
-    void onSongToggled(bool checked);
-    void onTopicToggled(bool checked);
-    void onSupportToggled(bool checked);
-
 private:
     void findAndWire();
+    void wireTableControls();
     void wrapContentPage();
     void fillFromSettings();
     void showPage(int page);

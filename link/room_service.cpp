@@ -1,8 +1,8 @@
 #include "link/room_service.h"
 
-#include "app/console_trace.h"
 #include "link/frame_ids.h"
 #include "link/web_link.h"
+#include "log/console_trace.h"
 #include "netpacket/packet_base.h"
 
 RoomService* RoomService::instance() {

@@ -1,11 +1,10 @@
 #include "link/tcp_link_base.h"
 
-#include "app/console_trace.h"
+#include "log/console_trace.h"
 
 #include <chrono>
 #include <cstdint>
 #include <new>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,13 +29,7 @@ TcpLinkBase::~TcpLinkBase() {
 }
 
 void TcpLinkBase::StartThread() {
-    if (m_thread.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(m_threadMutex);
-        m_stop = false;
-        m_threadEnded = false;
-    }
-    m_thread = std::thread(&TcpLinkBase::threadBody, this);
+    if (!m_worker.start("qx-link", [this] { threadBody(); })) return;
     ConsoleTrace("[net] new net %d", identity(this));
 }
 
@@ -47,46 +40,30 @@ void TcpLinkBase::Shutdown() {
 }
 
 void TcpLinkBase::StopThread() {
-    if (!m_thread.joinable()) return;
+    if (!m_worker.running()) return;
     ConsoleTrace("[net] tcp thread destroy");
-    std::unique_lock<std::mutex> lock(m_threadMutex);
-    m_stop = true;
-    m_wake.notify_all();
-    const bool ended = m_wake.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
-                                       [this] { return m_threadEnded; });
-    lock.unlock();
+    const bool joined = m_worker.stop(std::chrono::milliseconds(kStopWaitMs));
     ConsoleTrace("[net] tcp thread destroy finish");
-    if (ended) {
-        m_thread.join();
-    } else {
+    if (!joined) {
         // Never killed: a thread stuck in a handler finishes on its own time.
         ConsoleTrace("[net] net thread stop timeout %d", identity(this));
-        m_thread.detach();
         m_detached = true;
     }
 }
 
+/// Runs on the link thread.
 void TcpLinkBase::threadBody() {
-    pthread_setname_np(pthread_self(), "qx-link");
     ConsoleTrace("[net] net thread run %d", static_cast<int>(::syscall(SYS_gettid)));
     auto deadline = std::chrono::steady_clock::now();
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(m_threadMutex);
-            if (m_stop) break;
-        }
+    while (!m_worker.stopRequested()) {
         Tick();
         // The periodic 10 ms wake-up: the next deadline follows the last one, not the work.
         deadline += std::chrono::milliseconds(kTickMs);
         const auto now = std::chrono::steady_clock::now();
         if (deadline < now) deadline = now;
-        std::unique_lock<std::mutex> lock(m_threadMutex);
-        m_wake.wait_until(lock, deadline, [this] { return m_stop; });
+        m_worker.waitUntil(deadline);
     }
     ConsoleTrace("[net] net thread stop");
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    m_threadEnded = true;
-    m_wake.notify_all();
 }
 
 bool TcpLinkBase::Connect(INetParam* param) {

@@ -11,14 +11,13 @@
 
 #include "link/link_types.h"
 #include "link/tcp_client.h"
+#include "worker/worker_thread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace talk {
@@ -60,7 +59,7 @@ public:
 
     int linkState() const { return m_linkState.load(); }
     std::uint32_t ticks() const { return m_ticks.load(); }
-    bool threadRunning() const { return m_thread.joinable(); }
+    bool threadRunning() const { return m_worker.running(); }
     CTcpClient* client() { return m_client.get(); }
 
 protected:
@@ -84,11 +83,7 @@ private:
     std::deque<std::unique_ptr<Command>> m_commands;
     std::vector<char> m_receiveArea;
 
-    std::thread m_thread;
-    std::mutex m_threadMutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    bool m_threadEnded = false;
+    WorkerThread m_worker;    // the link thread
     bool m_detached = false;  // a thread that did not stop in time was left to end on its own
 };
 

@@ -1,11 +1,11 @@
 #include "link/web_link.h"
 
-#include "app/console_trace.h"
 #include "core/deploy_config.h"
 #include "link/compress_buffer.h"
 #include "link/frame.h"
 #include "link/msgpack_body.h"
 #include "link/room_frames.h"
+#include "log/console_trace.h"
 
 #include <cstdio>
 

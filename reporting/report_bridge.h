@@ -4,8 +4,8 @@
 // encoding. Nothing here is ever unloaded or released. Called on the window thread; the calls
 // are serialised by a lock all the same.
 
-#include "app/console_trace.h"
 #include "beacon/query_object.h"
+#include "log/console_trace.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // the user-log service and a trace line for the statistics-core service, and hands them to the
 // bridge. Called on the window thread; the pending list has its own lock.
 
-#include "core/usage_reporter.h"
+#include "core/usage_reporter_interface.h"
 #include "reporting/usage_event.h"
 
 #include <ctime>

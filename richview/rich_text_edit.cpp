@@ -3,7 +3,6 @@
 #include "richview/ani_image_plugin.h"
 #include "richview/image_properties.h"
 #include "richview/text_image_object.h"
-#include "xmlui/factory_registry.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -34,9 +33,6 @@ int ScreenDpi() {
 }
 
 }  // namespace
-
-// Layout files create the view under the element name QRichTextEdit.
-QX_XMLUI_REGISTER_WIDGET(QRichTextEdit, QRichTextEdit)
 
 QRichTextEdit::QRichTextEdit(QWidget* parent) : QTextBrowser(parent) {
     RegisterAniImageFormat();

@@ -1,16 +1,17 @@
 #include "web/network_proxy.h"
 
-#include "app/console_trace.h"
 #include "core/assistant_logic.h"
 #include "core/deploy_config.h"
 #include "core/paths.h"
+#include "link/room_service.h"
+#include "log/console_trace.h"
 #include "web/image_ops.h"
+#include "web/room_service_requests.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <chrono>
-#include <pthread.h>
 
 WebServiceConfig WebServiceConfig::FromDeploy() {
     const DeployConfig& deploy = Deploy();
@@ -30,50 +31,30 @@ NetworkProxy::NetworkProxy(WebServiceConfig config, IRoomRequests* room)
         [this](int attempt, int delayMs) { connectToFirstServer(attempt, delayMs); });
 }
 
-void NetworkProxy::ThreadExit::markDone() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    cv.notify_all();
-}
-
 NetworkProxy::~NetworkProxy() {
     // The link thread may be reporting a status right now: wait for it and hear no more.
     disconnect_all();
     m_reconnector.reset();
-    // Take the threads out under the lock, then wait without it: a reply handler on the worker
-    // may be asking to start the icon thread right now.
-    std::thread icon, worker;
     {
+        // A reply handler on the worker may be asking to start the icon thread right now.
         std::lock_guard<std::mutex> lock(m_threadMutex);
         m_closing = true;
-        icon = std::move(m_iconThread);
-        worker = std::move(m_workerThread);
     }
-    stopThread(&icon, m_iconExit);
-    stopThread(&worker, m_workerExit);
+    // Every transfer, a download on any thread included, ends within one poll.
+    m_stop = true;
+    stopThread(&m_iconThread);
+    stopThread(&m_workerThread);
 }
 
-void NetworkProxy::stopThread(std::thread* thread, const std::shared_ptr<ThreadExit>& exit) {
-    if (!thread->joinable()) return;
+void NetworkProxy::stopThread(WorkerThread* thread) {
+    if (!thread->running()) return;
     ConsoleTrace("[download] download thread destroy");
-    m_stop = true;
-    m_stopWake.notify_all();
-    bool ended;
-    {
-        std::unique_lock<std::mutex> lock(exit->mutex);
-        ended =
-            exit->cv.wait_for(lock, std::chrono::milliseconds(1000), [&] { return exit->done; });
-    }
+    const bool joined = thread->stop();
     ConsoleTrace("[download] download thread destroy finish");
-    if (ended) {
-        thread->join();
-    } else {
+    if (!joined) {
         // Never killed: a transfer sees the stop flag within one poll and ends by itself.
         ConsoleTrace("[download] download thread stop timeout %d",
                      static_cast<int>(reinterpret_cast<quintptr>(this)));
-        thread->detach();
     }
 }
 
@@ -91,29 +72,24 @@ void NetworkProxy::Enqueue(const std::string& url, BodyHandler handler) {
 
 void NetworkProxy::StartWorker() {
     std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (m_workerThread.joinable() || m_closing) return;
-    m_workerThread = std::thread([this, exit = m_workerExit] {
-        pthread_setname_np(pthread_self(), "qx-http-worker");
-        workerLoop();
-        exit->markDone();
-    });
+    if (m_workerThread.running() || m_closing) return;
+    m_workerThread.start("qx-http-worker", [this] { workerLoop(); });
 }
 
 /// Runs on the worker thread.
 void NetworkProxy::workerLoop() {
-    while (!m_stop) {
+    while (!m_workerThread.stopRequested()) {
         std::deque<Request> batch;
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
             batch.swap(m_queue);
         }
         for (const Request& request : batch) {
-            if (m_stop) return;
+            if (m_workerThread.stopRequested()) return;
             transfer(request);
         }
         batch.clear();
-        std::unique_lock<std::mutex> lock(m_stopMutex);
-        m_stopWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop.load(); });
+        m_workerThread.waitFor(std::chrono::milliseconds(50));
     }
 }
 
@@ -170,11 +146,7 @@ void NetworkProxy::StartIconCache() {
     std::lock_guard<std::mutex> lock(m_threadMutex);
     if (m_iconStarted || m_closing) return;
     m_iconStarted = true;
-    m_iconThread = std::thread([this, exit = m_iconExit] {
-        pthread_setname_np(pthread_self(), "qx-icon-cache");
-        iconLoop();
-        exit->markDone();
-    });
+    m_iconThread.start("qx-icon-cache", [this] { iconLoop(); });
 }
 
 /// Runs on the icon thread.
@@ -324,4 +296,18 @@ void NetworkProxy::OnServerList() {
     }
     const HostPort target = SplitHostPort(*first);
     if (m_room) m_room->ConnectTo(target.host, target.port);
+}
+
+NetworkProxy* NetworkProxy::Instance() {
+    // Created on the window thread before any worker exists; destroyed at process exit, which
+    // stops its threads with bounded waits.
+    static RoomServiceRequests requests(RoomService::instance());
+    static NetworkProxy proxy(WebServiceConfig::FromDeploy(), &requests);
+    static const bool wired = [] {
+        RoomService::instance()->statusSignal.connect(&proxy, &NetworkProxy::OnLinkStatus);
+        proxy.EnqueueStartupRequests();
+        return true;
+    }();
+    (void)wired;
+    return &proxy;
 }

@@ -13,18 +13,17 @@
 #include "web/reconnector.h"
 #include "web/room_requests.h"
 #include "web/web_replies.h"
+#include "worker/worker_thread.h"
 
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct WebServiceConfig {
@@ -114,14 +113,8 @@ private:
     TransferOptions optionsFor(const std::string& url) const;
     // attempt 0 is an ordinary connect; reconnect attempts count from 1 and write a console line.
     void connectToFirstServer(int attempt, int delayMs);
-    // Set by a thread as its last act, so that the owner can wait for it with a bound.
-    struct ThreadExit {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-        void markDone();
-    };
-    void stopThread(std::thread* thread, const std::shared_ptr<ThreadExit>& exit);
+    // Stops one of the two threads with the default bound, with its console lines.
+    void stopThread(WorkerThread* thread);
 
     const WebServiceConfig m_config;
     IRoomRequests* const m_room;
@@ -133,15 +126,12 @@ private:
     std::string m_body;  // worker thread only
 
     std::mutex m_threadMutex;  // guards the two thread objects and the flags below
-    std::thread m_iconThread;
-    std::thread m_workerThread;
-    std::shared_ptr<ThreadExit> m_iconExit = std::make_shared<ThreadExit>();
-    std::shared_ptr<ThreadExit> m_workerExit = std::make_shared<ThreadExit>();
+    WorkerThread m_iconThread;
+    WorkerThread m_workerThread;
     bool m_iconStarted = false;
     bool m_closing = false;  // set by the destructor: no thread starts any more
+    // Set by the destructor; every transfer watches it, downloads on other threads included.
     std::atomic<bool> m_stop{false};
-    std::mutex m_stopMutex;
-    std::condition_variable m_stopWake;
 
     std::mutex m_queueMutex;  // guards the request queue only
     std::deque<Request> m_queue;

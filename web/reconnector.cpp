@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <pthread.h>
 #include <random>
 
 int BackoffDelayMs(int attempt, double unitRandom) {
@@ -14,22 +13,20 @@ int BackoffDelayMs(int attempt, double unitRandom) {
 Reconnector::Reconnector(std::function<void(int, int)> attempt) : m_attempt(std::move(attempt)) {}
 
 Reconnector::~Reconnector() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-    }
-    m_wake.notify_all();
     // The thread only waits on the condition, and its callback only queues a connect command,
-    // so it ends at once.
-    if (m_thread.joinable()) m_thread.join();
+    // so it ends at once. The wake-up takes the lock, so a thread about to wait sees the flag.
+    m_worker.stop(WorkerThread::kDefaultStopWait, [this] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wake.notify_all();
+    });
 }
 
 void Reconnector::Start() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_running || m_quit) return;
+    if (m_running || m_worker.stopRequested()) return;
     m_running = true;
     ++m_generation;
-    if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+    if (!m_worker.running()) m_worker.start("qx-reconnect", [this] { run(); });
     m_wake.notify_all();
 }
 
@@ -46,20 +43,21 @@ bool Reconnector::IsRunning() const {
     return m_running;
 }
 
+/// Runs on the reconnect thread.
 void Reconnector::run() {
-    pthread_setname_np(pthread_self(), "qx-reconnect");
+    auto quit = [this] { return m_worker.stopRequested(); };
     std::minstd_rand random(std::random_device{}());
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_quit) {
-        m_wake.wait(lock, [this] { return m_quit || m_running; });
+    while (!quit()) {
+        m_wake.wait(lock, [&] { return quit() || m_running; });
         const unsigned generation = m_generation;
-        for (int attempt = 0; !m_quit && m_running && generation == m_generation; ++attempt) {
+        for (int attempt = 0; !quit() && m_running && generation == m_generation; ++attempt) {
             const int delay = BackoffDelayMs(attempt, unit(random));
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-            m_wake.wait_until(lock, deadline, [&] { return m_quit || generation != m_generation; });
-            if (m_quit || generation != m_generation) break;
+            m_wake.wait_until(lock, deadline, [&] { return quit() || generation != m_generation; });
+            if (quit() || generation != m_generation) break;
             lock.unlock();
             m_attempt(attempt + 1, delay);
             lock.lock();

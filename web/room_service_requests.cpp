@@ -1,7 +1,6 @@
 #include "web/room_service_requests.h"
 
 #include "link/room_service.h"
-#include "web/network_proxy.h"
 
 void RoomServiceRequests::ConnectTo(const std::string& host, int port) {
     m_service->ConnectTo(host.c_str(), port);
@@ -14,18 +13,4 @@ void RoomServiceRequests::RequestUserCount() { m_service->RequestUserCount(); }
 void RoomServiceRequests::RequestFollowInfo(int uid) { m_service->RequestFollowInfo(uid); }
 void RoomServiceRequests::JoinRoom(int roomId, int channelId) {
     m_service->JoinRoom(roomId, channelId);
-}
-
-NetworkProxy* NetworkProxy::Instance() {
-    // Created on the window thread before any worker exists; destroyed at process exit, which
-    // stops its threads with bounded waits.
-    static RoomServiceRequests requests(RoomService::instance());
-    static NetworkProxy proxy(WebServiceConfig::FromDeploy(), &requests);
-    static const bool wired = [] {
-        RoomService::instance()->statusSignal.connect(&proxy, &NetworkProxy::OnLinkStatus);
-        proxy.EnqueueStartupRequests();
-        return true;
-    }();
-    (void)wired;
-    return &proxy;
 }

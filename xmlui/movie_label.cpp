@@ -1,6 +1,6 @@
 #include "xmlui/movie_label.h"
 
-#include "app/file_log.h"
+#include "log/file_log.h"
 #include "xmlui/factory_registry.h"
 
 #include <QMovie>

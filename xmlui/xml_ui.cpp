@@ -1,6 +1,6 @@
 #include "xmlui/xml_ui.h"
 
-#include "app/file_log.h"
+#include "log/file_log.h"
 #include "xmlui/factory_registry.h"
 #include "xmlui/layout_widget.h"
 #include "xmlui/property_converters.h"

@@ -1,4 +1,5 @@
 // The display filters and the pieces each overlay line is made of.
+#include "core/assistant_logic.h"
 #include "core/settings_store.h"
 #include "forms/display_filters.h"
 #include "forms/line_composer.h"
@@ -47,6 +48,82 @@ private slots:
         QVERIFY(!f.showFreeGift);  // only "1" switches a flag on
         QVERIFY(!f.filterTopic);   // counting kinds are on only when they read 0
         qunsetenv("APPDATA");
+    }
+
+    // Each controller signal moves its own field and no other; once the follower is gone the
+    // signals write nothing (ASan catches a write through a dead follower).
+    void followerKeepsEachFieldInStep() {
+        using L = AssistantLogic;
+        using F = DisplayFilters;
+        struct FlagCase {
+            xsignals::signal<void(bool)> L::*signal;
+            bool F::*field;
+        };
+        const FlagCase flags[] = {
+            {&L::sigShowChatOnWealthChecked, &F::showChatOnWealth},
+            {&L::sigShowChatTimeChecked, &F::showChatTime},
+            {&L::sigShowEnterOnWealthChecked, &F::showEnterOnWealth},
+            {&L::sigShowEnterFromLiveNotifyChecked, &F::showEnterFromLiveNotify},
+            {&L::sigShowEnterFromDecreeChecked, &F::showEnterFromDecree},
+            {&L::sigShowEnterFromShoutChecked, &F::showEnterFromShout},
+            {&L::sigShowEnterFromBigVChecked, &F::showEnterFromBigV},
+            {&L::sigShowEnterFromWonderfulChecked, &F::showEnterFromWonderful},
+            {&L::sigShowEnterFromGameCategoryChecked, &F::showEnterFromGameCategory},
+            {&L::sigShowIconOnWealthChecked, &F::showIconOnWealth},
+            {&L::sigShowRoleChecked, &F::showRole},
+            {&L::sigShowFansBadgeChecked, &F::showFansBadge},
+            {&L::sigShowNobleChecked, &F::showNoble},
+            {&L::sigShowGuardChecked, &F::showGuard},
+            {&L::sigShowClientTypeChecked, &F::showClientType},
+            {&L::sigShowFreeGiftChecked, &F::showFreeGift},
+            {&L::sigShowGiftOnPriceChecked, &F::showGiftOnPrice},
+            {&L::sigSongChecked, &F::filterSong},
+            {&L::sigTopicChecked, &F::filterTopic},
+            {&L::sigSupportChecked, &F::filterSupport},
+        };
+        struct NumberCase {
+            xsignals::signal<void(int)> L::*signal;
+            int F::*field;
+        };
+        const NumberCase numbers[] = {
+            {&L::sigChatWealthChange, &F::chatWealth},
+            {&L::sigEnterWealthChange, &F::enterWealth},
+            {&L::sigIconWealthChange, &F::iconWealth},
+            {&L::sigGiftPriceChange, &F::giftPrice},
+        };
+        // Every field the two lists name compared (together they name all of them).
+        auto same = [&](const F& a, const F& b) {
+            for (const FlagCase& c : flags)
+                if (a.*c.field != b.*c.field) return false;
+            for (const NumberCase& c : numbers)
+                if (a.*c.field != b.*c.field) return false;
+            return true;
+        };
+        L* logic = L::Instance();
+        F live;
+        {
+            DisplayFiltersFollower follower(&live);
+            for (const FlagCase& c : flags) {
+                F expected = live;
+                expected.*c.field = !(live.*c.field);
+                (logic->*c.signal)(expected.*c.field);
+                QVERIFY(same(live, expected));
+            }
+            for (const NumberCase& c : numbers) {
+                F expected = live;
+                expected.*c.field = live.*c.field + 7;
+                (logic->*c.signal)(expected.*c.field);
+                QVERIFY(same(live, expected));
+            }
+            // Gift-pane splitting is not a filter; it leaves the filters alone.
+            const F before = live;
+            logic->sigSplitGiftMessageChecked(true);
+            QVERIFY(same(live, before));
+        }
+        const F after = live;
+        for (const FlagCase& c : flags) (logic->*c.signal)(!(live.*c.field));
+        for (const NumberCase& c : numbers) (logic->*c.signal)(live.*c.field + 1);
+        QVERIFY(same(live, after));
     }
 
     void chatAndEntryFilters() {

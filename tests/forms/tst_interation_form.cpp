@@ -6,9 +6,9 @@
 #include "forms/qinterationform.h"
 #include "forms/qinterationlistitem.h"
 #include "forms/qinterationlistwidget.h"
-#include "forms/window_hooks.h"
 #include "richview/rich_text_edit.h"
 #include "xmlui/clicked_label.h"
+#include "xmlui/factory_registry.h"
 
 #include <QEvent>
 #include <QListWidget>
@@ -71,12 +71,13 @@ private slots:
     void rowHoverAndClick();
     void opacityAndSkinStyle();
     void resizeAndEdges();
+    void layoutFilesCanNameTheRichView();
 
 private:
     void start() { button("btnCount")->setChecked(true); }
     void feed(const QString& content, const QString& nick = QStringLiteral("观众"), int filter = 1,
               const std::string& game = std::string(), int vip = 0) {
-        FeedInterationForm(m_form, content, nick, vip, game, filter);
+        m_form->feed(content, nick, vip, game, filter);
     }
     QPushButton* button(const char* name) {
         return m_form->findChild<QPushButton*>(QLatin1String(name));
@@ -97,8 +98,7 @@ void TestInterationForm::init() {
     WriteSetting(QStringLiteral("bk_color"), QStringLiteral("0"));
     WriteSetting(QStringLiteral("bk_trans"), QString());
     m_overlay = std::make_unique<QWidget>();
-    m_form = qobject_cast<QInterationForm*>(CreateInterationForm(m_overlay.get()));
-    QVERIFY(m_form);
+    m_form = new QInterationForm(m_overlay.get());
     QVERIFY(m_form->detailsView() && m_form->keywordView() && m_form->listWidget());
 }
 
@@ -336,6 +336,16 @@ void TestInterationForm::resizeAndEdges() {
         {{4, 299}, Qt::BottomEdge},  // outside the details area
     };
     for (const Case& c : cases) QCOMPARE(m_form->edgesAt(c.pos), c.edges);
+}
+
+// The windows library registers the rich view with the layout loader (the view itself does not
+// know the loader), so layout files can name it.
+void TestInterationForm::layoutFilesCanNameTheRichView() {
+    QWidget host;
+    QWidget* created =
+        QUI::WidgetFactoryRegistry::instance().create(QStringLiteral("QRichTextEdit"), &host);
+    QVERIFY(qobject_cast<QRichTextEdit*>(created));
+    QCOMPARE(created->parentWidget(), &host);
 }
 
 QTEST_MAIN(TestInterationForm)

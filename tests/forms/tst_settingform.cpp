@@ -2,7 +2,7 @@
 
 #include "core/assistant_logic.h"
 #include "core/settings_store.h"
-#include "core/usage_reporter.h"
+#include "core/usage_reporter_interface.h"
 #include "forms/qsettingform.h"
 #include "xmlui/hotkey_line_edit.h"
 

@@ -3,9 +3,30 @@
 #include "forms/edge_resize.h"
 #include "forms/placement.h"
 
+#include <QMouseEvent>
 #include <QTest>
+#include <QWidget>
 
 using H = EdgeHit;
+
+namespace {
+
+// Counts the presses that reach the window itself.
+struct PressCounter : QWidget {
+    int presses = 0;
+    void mousePressEvent(QMouseEvent* event) override {
+        ++presses;
+        event->accept();
+    }
+};
+
+void Send(QWidget* w, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), QPointF(global), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+}  // namespace
 
 class TestWindowGeometry : public QObject {
     Q_OBJECT
@@ -69,6 +90,39 @@ private slots:
         QCOMPARE(BesideOverlayPosition(QRect(1700, 50, 280, 480), 280, two), QPoint(1990, 50));
     }
 
+    // A press on the band resizes the window by hand when the window system does not (a window
+    // without a handle never does); the press stays with the resizer, a press inside goes on to
+    // the window, and a move after the release resizes nothing.
+    void edgeResizerRunsAManualResize() {
+        struct Case {
+            QPoint press;
+            QPoint delta;
+            QRect expected;
+            int pressesSeen;
+        };
+        const QRect start(100, 100, 300, 200);
+        const Case cases[] = {
+            {{299, 100}, {40, 5}, QRect(100, 100, 340, 200), 0},
+            {{150, 199}, {0, -150}, QRect(100, 100, 300, 100), 0},  // stops at the minimum
+            {{0, 0}, {20, 10}, QRect(120, 110, 280, 190), 0},
+            {{150, 100}, {40, 0}, start, 1},
+        };
+        for (const Case& c : cases) {
+            PressCounter window;
+            window.setMinimumSize(100, 100);
+            window.setGeometry(start);
+            new EdgeResizer(&window, 3);
+            const QPoint global = start.topLeft() + c.press;
+            Send(&window, QEvent::MouseButtonPress, c.press, global, Qt::LeftButton);
+            Send(&window, QEvent::MouseMove, c.press + c.delta, global + c.delta, Qt::LeftButton);
+            QCOMPARE(window.geometry(), c.expected);
+            QCOMPARE(window.presses, c.pressesSeen);
+            Send(&window, QEvent::MouseButtonRelease, c.press, global, Qt::NoButton);
+            Send(&window, QEvent::MouseMove, c.press, global + 2 * c.delta, Qt::LeftButton);
+            QCOMPARE(window.geometry(), c.expected);
+        }
+    }
+
     void giftWindowUnderOrOverTheOverlay() {
         const QList<QRect> screens = {QRect(0, 0, 1920, 1080)};
         QCOMPARE(GiftWindowOffset(QRect(100, 100, 280, 480), 105, screens), QPoint(0, 385));
@@ -78,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowGeometry)
+QTEST_MAIN(TestWindowGeometry)
 #include "tst_window_geometry.moc"

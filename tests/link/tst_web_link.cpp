@@ -361,7 +361,7 @@ private slots:
         link.ConnectTo("127.0.0.1", server.port());
         QVERIFY(recorder.until([&] {
             return std::find(recorder.statuses.begin(), recorder.statuses.end(),
-                             int(WebLink::kStatusJoined)) != recorder.statuses.end();
+                             int(kLinkJoined)) != recorder.statuses.end();
         }));
 
         const std::string sender = nested::JsonObjectWithDeepMember(

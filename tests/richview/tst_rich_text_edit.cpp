@@ -3,7 +3,6 @@
 #include "richview/rich_text_edit.h"
 #include "richview/text_image_object.h"
 #include "tests/richview/ani_fixture.h"
-#include "xmlui/factory_registry.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -55,7 +54,6 @@ private slots:
     void removedEmoticonIsReleasedLater();
     void clearAllReleasesEverything();
     void hoverTip();
-    void layoutFilesCanNameTheView();
 
 private:
     QString emoticon(const QString& name);
@@ -364,14 +362,6 @@ void TestRichTextEdit::hoverTip() {
 
     moveTo(QPointF(drawn.right() + 80, drawn.center().y()));
     QVERIFY(!tip->isVisible());
-}
-
-void TestRichTextEdit::layoutFilesCanNameTheView() {
-    QWidget host;
-    QWidget* created =
-        QUI::WidgetFactoryRegistry::instance().create(QStringLiteral("QRichTextEdit"), &host);
-    QVERIFY(qobject_cast<QRichTextEdit*>(created));
-    QCOMPARE(created->parentWidget(), &host);
 }
 
 QTEST_MAIN(TestRichTextEdit)

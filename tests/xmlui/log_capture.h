@@ -1,7 +1,7 @@
 #pragma once
 // Points the process's file log at a temporary file so a test can read what was logged.
 
-#include "app/file_log.h"
+#include "log/file_log.h"
 
 #include <QFile>
 #include <QTemporaryDir>

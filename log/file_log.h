@@ -3,7 +3,7 @@
 // (core/log_folder.h). Only a handful of milestones and layout failures go here. Any thread may
 // write; one lock keeps lines whole. When the file cannot be opened the log is off for the run.
 
-#include "app/console_trace.h"
+#include "log/console_trace.h"
 
 #include <QDateTime>
 #include <QString>

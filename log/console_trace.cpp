@@ -1,4 +1,4 @@
-#include "app/console_trace.h"
+#include "log/console_trace.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/file_log.h"
+#include "log/file_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The file log: line format, the 4 MiB rule at open, cuts, literal percent signs, and folders
 // that cannot hold a log.
 
-#include "app/file_log.h"
+#include "log/file_log.h"
 
 #include <QFile>
 #include <QRegularExpression>
