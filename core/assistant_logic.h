@@ -50,9 +50,12 @@ public:
     void SetHostInfo(const HostInfo& info);
     HostInfo GetHostInfo() const;
 
-    // Set by the overlay's "CHECK_UPDATE"; nothing clears it during the run.
+    // Set by the overlay's "CHECK_UPDATE"; the answer it asked for takes it back (Take...), so
+    // a later check the user did not ask for is treated as unasked again.
     void SetUpdateCheckRequested(bool requested) { m_updateCheckRequested = requested; }
     bool IsUpdateCheckRequested() const { return m_updateCheckRequested; }
+    // Whether the user asked, clearing the request. Any thread.
+    bool TakeUpdateCheckRequested() { return m_updateCheckRequested.exchange(false); }
 
     void SetNewestVersion(const std::string& version);
     std::string GetNewestVersion() const;

@@ -3,16 +3,21 @@
 #include "core/assistant_logic.h"
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
+#include "feed/gui_thread.h"
 #include "forms/chat_markup.h"
+#include "forms/display_filters.h"
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
+#include "forms/line_composer.h"
 #include "forms/qinterationlistwidget.h"
+#include "netpacket/packet_public_chat.h"
 #include "richview/rich_text_edit.h"
 #include "xmlui/factory_registry.h"
 #include "xmlui/xml_ui.h"
 
 QX_XMLUI_USE(QRichTextEdit)
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -26,7 +31,6 @@ QX_XMLUI_USE(QRichTextEdit)
 namespace {
 
 constexpr int kMinimumLineHeight = 26;
-constexpr int kTextRunChars = 30;
 constexpr int kHeaderHeight = 55;  // the button row and its gaps above the views
 const QColor kNameColour(0x66, 0x66, 0x66);
 
@@ -40,7 +44,8 @@ QTextCharFormat colourFormat(const QColor& colour) {
 
 }  // namespace
 
-QInterationForm::QInterationForm(QWidget* parent) : QUI::QFramelessDialog(parent) {
+QInterationForm::QInterationForm(QWidget* parent, RoomFeed* feed)
+    : QUI::QFramelessDialog(parent), m_feed(feed) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(260, 240);
     setObjectName(QStringLiteral("clientMainForm"));
@@ -57,17 +62,38 @@ QInterationForm::QInterationForm(QWidget* parent) : QUI::QFramelessDialog(parent
     AssistantLogic* logic = AssistantLogic::Instance();
     logic->sigOpacityChange.connect(this, &QInterationForm::_onOpacityChange);
     logic->sigBkColorChange.connect(this, &QInterationForm::_onBkColorChange);
-    connect(this, &QInterationForm::sigFilterContent, this, &QInterationForm::onFilterType,
-            Qt::DirectConnection);
+    // The same filters as the overlay's: read from the same settings, following the same signals.
+    m_filters = DisplayFilters::fromSettings();
+    m_filtersFollower = std::make_unique<DisplayFiltersFollower>(&m_filters);
 
     findWidgets();
 
     m_skin = readSettingInt(Setting::BkColor);
     m_opacity = readOpacity(kInteractionOpacity);
     _onBkColorChange(m_skin);
+    // Last, so no packet reaches a window half built.
+    if (m_feed) m_feed->Subscribe(this);
 }
 
-QInterationForm::~QInterationForm() { disconnect_all(); }
+QInterationForm::~QInterationForm() {
+    disconnect_all();
+    if (m_feed) m_feed->Unsubscribe(this);
+}
+
+void QInterationForm::onRoomPacket(const RoomArrival& arrival) {
+    QX_ASSERT_GUI_THREAD();
+    if (!isCounting() || arrival.packet->GetType() != netpacket::kPublicChat) return;
+    const auto& packet = static_cast<const netpacket::PacketPublicChat&>(*arrival.packet);
+    for (int i = 0; i < packet.messageCount(); ++i) {
+        const netpacket::PublicChatMessage msg = packet.message(i);
+        // The overlay's line for this message: what it does not show is not counted either.
+        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters);
+        if (!line) continue;
+        for (int kind : InteractionKinds(m_filters, line->plainText))
+            feed(line->cleanedText, Utf8ToWide(msg.nickname), msg.vipChatType, packet.vipLabel,
+                 kind);
+    }
+}
 
 void QInterationForm::findWidgets() {
     auto widget = [this](const char* name) { return findChild<QWidget*>(QLatin1String(name)); };
@@ -375,5 +401,13 @@ void QInterationForm::mouseReleaseEvent(QMouseEvent* event) {
 
 void QInterationForm::feed(const QString& content, const QString& nick, int vip,
                            const std::string& game, int filter) {
-    emit sigFilterContent(content, nick, vip, game, filter);
+    onFilterType(content, nick, vip, game, filter);
+}
+
+void QInterationForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QUI::QFramelessDialog::keyPressEvent(event);
 }

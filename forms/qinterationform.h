@@ -1,12 +1,15 @@
 #pragma once
-// The interaction counter window. While a count runs, the overlay hands it every chat message
-// that is a song request, a topic or a vote; the window files each under its keyword, lists the
-// keywords by count, writes every message to the details view, and shows one keyword's messages
-// when its row is clicked. Nothing is saved: a new count starts from nothing. It follows the
-// controller's skin and opacity signals by itself. A child of the overlay; GUI thread only.
+// The interaction counter window. A subscriber of the room feed: while a count runs, it takes
+// every chat message the overlay's display filters let through that is a song request, a topic or
+// a vote, files each under its keyword, lists the keywords by count, writes every message to the
+// details view, and shows one keyword's messages when its row is clicked. Nothing is saved: a new
+// count starts from nothing. It follows the controller's skin, opacity and display-filter signals
+// by itself. A child of the overlay; GUI thread only.
 
+#include "core/display_settings.h"
 #include "core/setting_keys.h"
 #include "core/sigslot.h"
+#include "feed/room_feed.h"
 #include "forms/edge_hit_test.h"
 #include "forms/interaction_keywords.h"
 #include "xmlui/frameless_dialog.h"
@@ -14,6 +17,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -22,14 +26,21 @@ class QStackedWidget;
 class QRichTextEdit;
 class QInterationListWidget;
 
-class QInterationForm : public QUI::QFramelessDialog, public sigslot::has_slots {
+class QInterationForm : public QUI::QFramelessDialog,
+                        public RoomFeedSubscriber,
+                        public sigslot::has_slots {
     Q_OBJECT
 
 public:
     static constexpr int kResizeBorder = 3;
 
-    explicit QInterationForm(QWidget* parent = nullptr);
+    // Counts what `feed` hands out (none: only what feed() is given).
+    explicit QInterationForm(QWidget* parent = nullptr, RoomFeed* feed = nullptr);
     ~QInterationForm() override;
+
+    // The feed's packets, on the GUI thread: while counting, each chat line that passes the
+    // display filters is handed to feed() once per interaction kind it matches.
+    void onRoomPacket(const RoomArrival& arrival) override;
 
     bool isCounting() const;
     int skin() const { return m_skin; }
@@ -46,7 +57,7 @@ public:
     Qt::Edges edgesAt(const QPoint& pos) const;
     EdgeHit hitAt(const QPoint& pos) const;
 
-    // Hands one interaction message over (through the queued sigFilterContent), on the GUI thread.
+    // Counts one interaction message, on the GUI thread.
     // filter: 0 topic, 1 song request, 2 vote "1", 3 vote "2".
     void feed(const QString& content, const QString& nick, int vip, const std::string& game,
               int filter);
@@ -55,7 +66,6 @@ public:
     void _onBkColorChange(int colorType);
 
 signals:
-    void sigFilterContent(QString content, QString nick, int vip, std::string game, int filter);
     void sigStartCount(bool isConut);
 
 public slots:
@@ -67,6 +77,9 @@ public slots:
     void onItemClicked(QString keyName, int num);
 
 protected:
+    // Escape would reject the dialog, which hides it behind the overlay's back; the window is
+    // shown and hidden with the overlay's button.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -83,6 +96,10 @@ private:
     int m_opacity = kInteractionOpacity;
     int m_lineCounter = 0;
     InterationKeywordTable m_table;
+    DisplayFilters m_filters;
+    // Follows the settings window's changes into m_filters; declared after it, so it goes first.
+    std::unique_ptr<DisplayFiltersFollower> m_filtersFollower;
+    RoomFeed* const m_feed;
 
     QRichTextEdit* m_richEidtUi = nullptr;
     QRichTextEdit* m_statisticsEidtUi = nullptr;

@@ -214,7 +214,8 @@ void QLoginForm::_onConnectServer(bool) {
 
 void QLoginForm::onVersionChecked(bool newerExists) {
     AssistantLogic* logic = AssistantLogic::Instance();
-    const bool asked = logic->IsUpdateCheckRequested();
+    // One answer per request: a later check the user did not ask for is not shown as asked.
+    const bool asked = logic->TakeUpdateCheckRequested();
     const bool silenced =
         newerExists && !asked && isVersionSuppressed(Utf8ToWide(logic->GetNewestVersion()));
     const int page = UpdatePromptPage(newerExists, asked, silenced);

@@ -9,6 +9,7 @@
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
 #include "forms/gift_message_container.h"
+#include "forms/gift_pane.h"
 #include "forms/global_hotkey.h"
 #include "forms/line_composer.h"
 #include "forms/message_view_writer.h"
@@ -16,7 +17,6 @@
 #include "forms/qinterationform.h"
 #include "forms/window_hooks.h"
 #include "netpacket/packet_enter_info.h"
-#include "netpacket/packet_gift.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
 #include "richview/rich_text_edit.h"
@@ -96,7 +96,7 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     m_hUserInfoWidget = findChild<QWidget*>(QStringLiteral("hUserInfoWidget"));
 
     if (m_giftView) {
-        m_giftWriter = std::make_unique<MessageViewWriter>(m_giftView);
+        m_giftPane = std::make_unique<GiftPane>(m_feed, m_giftView, m_giftStack, m_filters);
         m_giftView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_giftView->setFocusPolicy(Qt::NoFocus);
         m_giftCover = new QLayoutWidget(m_giftView);
@@ -134,6 +134,7 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
 QMainForm::~QMainForm() {
     disconnect_all();
     if (m_feed) m_feed->Unsubscribe(this);
+    m_giftPane.reset();
     if (m_tray) m_tray->hide();
     AssistantLogic::Instance()->SetOverlayPinned(false);
     if (m_exitRequested) QCoreApplication::exit(0);
@@ -175,7 +176,12 @@ int QMainForm::chatLinesWritten() const { return m_chatWriter ? m_chatWriter->li
 
 // ---- room packets ----------------------------------------------------------------------------
 
-void QMainForm::onRoomBatchBegin() { m_batchOpen = false; }
+void QMainForm::onRoomBatchBegin() {
+    m_batchOpen = false;
+    // Counted from here: the gift pane may write before this window sees the batch's first line.
+    m_chatBefore = m_chatWriter ? m_chatWriter->linesWritten() : 0;
+    m_giftBefore = m_giftPane ? m_giftPane->linesWritten() : 0;
+}
 
 void QMainForm::onRoomPacket(const RoomArrival& arrival) {
     QX_ASSERT_GUI_THREAD();
@@ -194,9 +200,6 @@ void QMainForm::onRoomPacket(const RoomArrival& arrival) {
     if (!m_batchOpen) {
         m_batchOpen = true;
         if (m_chatWriter) m_chatWriter->begin();
-        if (m_giftWriter) m_giftWriter->begin();
-        m_chatBefore = m_chatWriter ? m_chatWriter->linesWritten() : 0;
-        m_giftBefore = m_giftWriter ? m_giftWriter->linesWritten() : 0;
     }
     switch (kind) {
         case netpacket::kPublicChat:
@@ -207,11 +210,6 @@ void QMainForm::onRoomPacket(const RoomArrival& arrival) {
             switchChatPane();
             _appendEnterInfo(*static_cast<const netpacket::PacketEnterInfo*>(packet));
             break;
-        case netpacket::kRecreationGift:
-        case netpacket::kGameGift:
-            switchGiftPane();
-            _appendGift(*static_cast<const netpacket::packetGift*>(packet));
-            break;
         default:
             break;
     }
@@ -221,10 +219,9 @@ void QMainForm::onRoomBatchEnd() {
     if (!m_batchOpen) return;
     m_batchOpen = false;
     if (m_chatWriter) m_chatWriter->end();
-    if (m_giftWriter) m_giftWriter->end();
     qCInfo(lcForms, "overlay wrote chat=%d gift=%d",
            m_chatWriter ? m_chatWriter->linesWritten() - m_chatBefore : 0,
-           m_giftWriter ? m_giftWriter->linesWritten() - m_giftBefore : 0);
+           m_giftPane ? m_giftPane->linesWritten() - m_giftBefore : 0);
 }
 
 void QMainForm::switchChatPane() {
@@ -233,20 +230,12 @@ void QMainForm::switchChatPane() {
     if (m_chatStack) m_chatStack->setCurrentIndex(1);
 }
 
-void QMainForm::switchGiftPane() {
-    if (m_giftShown) return;
-    m_giftShown = true;
-    if (m_giftStack) m_giftStack->setCurrentIndex(1);
-}
-
 void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
     for (int i = 0; i < packet.messageCount(); ++i) {
         const netpacket::PublicChatMessage msg = packet.message(i);
         const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters);
         if (!line) continue;
         if (m_chatWriter) m_chatWriter->appendLine(*line);
-        _feedInteraction(line->plainText, msg.nickname, line->cleanedText, msg.vipChatType,
-                         packet.vipLabel);
     }
 }
 
@@ -255,31 +244,6 @@ void QMainForm::_appendEnterInfo(const netpacket::PacketEnterInfo& packet) {
         const auto line = ComposeEntryLine(EntryAt(packet, i), m_filters);
         if (line && m_chatWriter) m_chatWriter->appendLine(*line);
     }
-}
-
-void QMainForm::_appendGift(const netpacket::packetGift& packet) {
-    AssistantLogic* logic = AssistantLogic::Instance();
-    int roomId = 0;
-    int channelId = 0;
-    logic->GetRoom(&roomId, &channelId);
-    const GiftRecord gift = NetworkProxy::Instance()->FindGift(packet.saleId);
-    const GiftDecision decision =
-        DecideGift(m_filters, packet.subCid, packet.toId, channelId, logic->GetUid(), packet.num,
-                   gift.price, gift.goldIngotBag);
-    if (!decision.shown || !m_giftWriter) return;
-    GiftLineData g;
-    g.fromNick = packet.fromNick;
-    g.giftName = gift.name;
-    g.saleId = gift.saleId;
-    g.num = packet.num;
-    m_giftWriter->appendLine(ComposeGiftLine(g));
-}
-
-void QMainForm::_feedInteraction(const QString& plainText, const std::string& nick,
-                                 const QString& fullText, int vip, const std::string& vipLabel) {
-    if (!m_counting || !m_interationForm) return;
-    for (int kind : InteractionKinds(m_filters, plainText))
-        m_interationForm->feed(fullText, Utf8ToWide(nick), vip, vipLabel, kind);
 }
 
 // ---- look ------------------------------------------------------------------------------------
@@ -313,7 +277,8 @@ void QMainForm::_onBkColorChange(int type) {
             QStringLiteral("QLabel#userAmountLabel{font-size:12px; font-family:\"Microsoft "
                            "YaHei\";color:rgba(%1,200);}")
                 .arg(text));
-    for (MessageViewWriter* w : {m_chatWriter.get(), m_giftWriter.get()}) {
+    for (MessageViewWriter* w :
+         {m_chatWriter.get(), m_giftPane ? &m_giftPane->writer() : nullptr}) {
         if (!w) continue;
         w->setSkin(type);
         w->restyle();
@@ -328,7 +293,8 @@ void QMainForm::_onOpacityChange(int alpha) {
 void QMainForm::_onFontSizeChange(int px) {
     m_fontPixelSize = px;
     m_viewFont.setPixelSize(px);
-    for (MessageViewWriter* w : {m_chatWriter.get(), m_giftWriter.get()}) {
+    for (MessageViewWriter* w :
+         {m_chatWriter.get(), m_giftPane ? &m_giftPane->writer() : nullptr}) {
         if (!w) continue;
         w->setFont(m_viewFont);
         w->restyle();
@@ -357,19 +323,18 @@ void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
 
 void QMainForm::onBtnInterationClicked() {
     if (!m_interationForm) {
-        m_interationForm = new QInterationForm(this);
-        connect(m_interationForm, &QInterationForm::sigStartCount, this, &QMainForm::onStartCount);
+        // It counts from the feed by itself while its count runs.
+        m_interationForm = new QInterationForm(this, m_feed);
         PlaceBesideOverlay(this, m_interationForm);
         m_interationForm->hide();
     }
-    m_interationShown = !m_interationShown;
+    // The window's own state, not a flag of ours: a counter closed from outside (and so deleted)
+    // comes back with one click.
+    const bool show = !m_interationForm->isVisible();
     if (m_btnInteraction)
-        m_btnInteraction->setText(m_interationShown ? QStringLiteral("收起")
-                                                    : QStringLiteral("互动"));
-    if (m_interationForm) m_interationForm->setVisible(m_interationShown);
+        m_btnInteraction->setText(show ? QStringLiteral("收起") : QStringLiteral("互动"));
+    m_interationForm->setVisible(show);
 }
-
-void QMainForm::onStartCount(bool on) { m_counting = on; }
 
 void QMainForm::_onSplitGiftMessageChecked(bool on) {
     if (on == m_split) return;

@@ -3,7 +3,8 @@
 // viewer entries and gifts, the host's name and follower count. It can be pinned click-through
 // (menu or global hot key), move its gift pane into a window of its own, and carries the tray
 // icon and the popup menu. Created by the login window at an accepted join, deleted at logout.
-// A subscriber of the room feed: it draws the room's traffic. GUI thread only.
+// A subscriber of the room feed: it draws the chat lines, entries and the follower count; its gift
+// pane and the interaction counter subscribe by themselves. GUI thread only.
 
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 class GiftMessageContainer;
+class GiftPane;
 class GlobalHotKey;
 class MessageViewWriter;
 class QLabel;
@@ -30,7 +32,6 @@ class QStackedWidget;
 namespace netpacket {
 class PacketPublicChat;
 class PacketEnterInfo;
-class packetGift;
 }  // namespace netpacket
 
 class QMainForm : public QUI::QFramelessDialog,
@@ -45,8 +46,8 @@ public:
     explicit QMainForm(RoomFeed* feed = nullptr, QWidget* parent = nullptr);
     ~QMainForm() override;
 
-    // The feed's batches, on the GUI thread: the room's traffic becomes lines, the follower
-    // count the label; the login's packets are passed over.
+    // The feed's batches, on the GUI thread: chat and entries become lines, the follower count
+    // the label; gifts are the gift pane's, the login's packets are passed over.
     void onRoomBatchBegin() override;
     void onRoomPacket(const RoomArrival& arrival) override;
     void onRoomBatchEnd() override;
@@ -81,7 +82,6 @@ public:
 public slots:
     void onBtnInterationClicked();
     void onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason);
-    void onStartCount(bool on);
     void _splitChatAndGiftMessage();
 
 protected:
@@ -100,11 +100,7 @@ private:
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
     void _appendEnterInfo(const netpacket::PacketEnterInfo& packet);
-    void _appendGift(const netpacket::packetGift& packet);
-    void _feedInteraction(const QString& plainText, const std::string& nick,
-                          const QString& fullText, int vip, const std::string& vipLabel);
     void switchChatPane();
-    void switchGiftPane();
 
     QWidget* m_clientWidget = nullptr;
     QWidget* m_contentWidget = nullptr;
@@ -130,19 +126,16 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     GlobalHotKey* m_hotKey = nullptr;
     std::unique_ptr<MessageViewWriter> m_chatWriter;
-    std::unique_ptr<MessageViewWriter> m_giftWriter;
+    std::unique_ptr<GiftPane> m_giftPane;
 
     bool m_fixed = false;
     int m_fontPixelSize = 13;
     int m_skin = 0;
     int m_alpha = 200;
     bool m_chatShown = false;
-    bool m_giftShown = false;
     bool m_exitRequested = false;
-    bool m_interationShown = false;
     bool m_split = false;
     int m_giftPaneHeight = 0;  // the gift pane's height when it was split off
-    bool m_counting = false;
     QFont m_viewFont;
     DisplayFilters m_filters;
     // Follows the settings window's changes into m_filters; declared after it, so it goes first.

@@ -80,6 +80,10 @@ private slots:
 
         logic.SetUpdateCheckRequested(true);
         QVERIFY(logic.IsUpdateCheckRequested());
+        // The answer takes the request back: the next check is unasked again.
+        QVERIFY(logic.TakeUpdateCheckRequested());
+        QVERIFY(!logic.IsUpdateCheckRequested());
+        QVERIFY(!logic.TakeUpdateCheckRequested());
     }
 
     void signalsCarryTheirArgumentsInConnectionOrder() {

@@ -1,11 +1,14 @@
 // The interaction counter window: counting on and off, keywords, rows, the details view and the
-// keyword page, skin and opacity, resizing.
+// keyword page, skin and opacity, resizing; counting what the room feed hands out.
 
 #include "core/assistant_logic.h"
 #include "core/settings_store.h"
+#include "feed/room_feed.h"
 #include "forms/qinterationform.h"
 #include "forms/qinterationlistitem.h"
 #include "forms/qinterationlistwidget.h"
+#include "netpacket/packet_enter_info.h"
+#include "netpacket/packet_public_chat.h"
 #include "richview/rich_text_edit.h"
 #include "xmlui/clicked_label.h"
 #include "xmlui/factory_registry.h"
@@ -72,6 +75,7 @@ private slots:
     void opacityAndSkinStyle();
     void resizeAndEdges();
     void layoutFilesCanNameTheRichView();
+    void countsWhatTheFeedHandsOut();
 
 private:
     void start() { button("btnCount")->setChecked(true); }
@@ -346,6 +350,81 @@ void TestInterationForm::layoutFilesCanNameTheRichView() {
         QUI::WidgetFactoryRegistry::instance().create(QStringLiteral("QRichTextEdit"), &host);
     QVERIFY(qobject_cast<QRichTextEdit*>(created));
     QCOMPARE(created->parentWidget(), &host);
+}
+
+// As a subscriber of the room feed the counter takes, only while its count runs, the chat lines
+// the overlay would show (same composer, same display filters, following the settings window),
+// once per interaction kind switched on, in arrival order across packets and batches.
+void TestInterationForm::countsWhatTheFeedHandsOut() {
+    struct Message {
+        const char* nick;
+        const char* text;
+        int wealth;
+    };
+    auto chat = [](std::initializer_list<Message> messages) {
+        auto p = std::make_unique<netpacket::PacketPublicChat>();
+        for (const Message& m : messages) {
+            p->nicknames.push_back(m.nick);
+            p->contents.push_back(m.text);
+            p->wealthLevels.push_back(m.wealth);
+        }
+        return p;
+    };
+    auto drain = [](RoomFeed& feed) {
+        while (feed.pendingCount() > 0) feed.DeliverNow();
+    };
+    auto details = [](QInterationForm& form) {
+        const QString text = form.detailsView()->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    };
+
+    RoomFeed feed;
+    std::unique_ptr<QInterationForm> counter(new QInterationForm(m_overlay.get(), &feed));
+    auto* count = counter->findChild<QPushButton*>(QStringLiteral("btnCount"));
+    QVERIFY(count);
+
+    feed.Push(0x0203, 0x8011, chat({{"甲", "《before》", 9}}));
+    drain(feed);
+    QVERIFY(details(*counter).isEmpty());  // not counting yet
+
+    count->setChecked(true);
+    // The settings window changes the filters: chat below wealth 5 hidden, topics off.
+    AssistantLogic* logic = AssistantLogic::Instance();
+    logic->sigShowChatOnWealthChecked(true);
+    logic->sigChatWealthChange(5);
+    logic->sigTopicChecked(false);
+    feed.Push(0x0203, 0x8011,
+              chat({{"甲", "点歌《A》", 9},
+                    {"乙", "《hidden》", 2},    // below the wealth threshold: the overlay hides it
+                    {"丙", "@t@《C》", 9},      // a song; the topic kind is off
+                    {"丁", "[img]x[/img]", 9},  // nothing left to show
+                    {"戊", "@only a topic@", 9}}));
+    auto entry = std::make_unique<netpacket::PacketEnterInfo>();
+    entry->names.push_back("入场");
+    feed.Push(0x0200, 0x8010, std::move(entry));
+    feed.Push(0x0203, 0x8011, chat({{"己", "1", 9}}));
+    feed.DeliverNow();
+    feed.Push(0x0203, 0x8011, chat({{"庚", "《A》", 9}}));  // a later batch
+    drain(feed);
+
+    const QStringList expected = {QStringLiteral("甲：点歌《A》"), QStringLiteral("丙：@t@《C》"),
+                                  QStringLiteral("己：1"), QStringLiteral("庚：《A》")};
+    QCOMPARE(details(*counter), expected);
+    QCOMPARE(counter->keywordTable().count(QStringLiteral("《A》")), 2);
+    QCOMPARE(counter->keywordTable().count(QStringLiteral("《C》")), 1);
+    QCOMPARE(counter->keywordTable().count(QStringLiteral("1")), 1);
+    QCOMPARE(counter->keywordTable().keywordCount(), 3);
+
+    // Ended: the feed's lines no longer reach it.
+    count->setChecked(false);
+    feed.Push(0x0203, 0x8011, chat({{"辛", "《A》", 9}}));
+    drain(feed);
+    QCOMPARE(details(*counter), expected);
+    QCOMPARE(counter->keywordTable().count(QStringLiteral("《A》")), 2);
+
+    logic->sigShowChatOnWealthChecked(false);
+    logic->sigChatWealthChange(1);
+    logic->sigTopicChecked(true);
 }
 
 QTEST_MAIN(TestInterationForm)

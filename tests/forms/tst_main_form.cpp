@@ -1,8 +1,10 @@
 // The overlay offscreen: packets in, lines out, in order; the pane switch, the follower label,
-// the 500-line clear, skin restyling, pinning, split and merge, and logout.
+// the 500-line clear, skin restyling, gifts merged and split, the interaction counter opened from
+// it, pinning, split and merge, and logout.
 #include "core/assistant_logic.h"
 #include "feed/room_feed.h"
 #include "forms/gift_message_container.h"
+#include "forms/qinterationform.h"
 #include "forms/qmainform.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_gift.h"
@@ -11,6 +13,7 @@
 #include "richview/rich_text_edit.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +147,78 @@ private slots:
         QTextCursor c(form.chatView()->document());
         c.setPosition(2);
         QCOMPARE(c.charFormat().font().pixelSize(), 17);
+    }
+
+    // Gifts take one path into the gift pane, whether it sits in the overlay or in the gift
+    // window; only those for the joined channel's host are drawn.
+    void giftsReachThePaneMergedAndSplit() {
+        AssistantLogic* logic = AssistantLogic::Instance();
+        logic->SetRoom(100, 22);
+        logic->SetUid(7);
+        auto gift = [](int channel, int to, const char* from) {
+            auto p = std::make_unique<netpacket::packetRecreationGift>();
+            p->subCid = channel;
+            p->toId = to;
+            p->fromNick = from;
+            p->num = 1;
+            return p;
+        };
+        RoomFeed feed;
+        QMainForm form(&feed);
+        auto* giftStack = form.findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
+        QVERIFY(giftStack);
+        feed.Push(0x0203, 0x8017, gift(22, 7, "merged"));
+        feed.Push(0x0203, 0x8017, gift(23, 7, "other channel"));
+        DrainFeed(feed);
+        QCOMPARE(giftStack->currentIndex(), 1);
+        form._onSplitGiftMessageChecked(true);
+        QCOMPARE(form.giftView()->window(), form.giftWindow());
+        feed.Push(0x0203, 0x8017, gift(22, 8, "other host"));
+        feed.Push(0x0203, 0x8017, gift(22, 7, "split"));
+        DrainFeed(feed);
+        const QStringList lines = form.giftView()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains(U("merged")) && lines[1].contains(U("split")),
+                 qPrintable(lines.join(U(" | "))));
+        QCOMPARE(form.chatLineCount(), 0);
+        logic->SetRoom(0, 0);
+        logic->SetUid(0);
+    }
+
+    // The counter opened from the overlay counts the overlay's feed while its count runs; the
+    // button follows the counter's own state, also after the counter was closed from outside.
+    void counterOpensBesideAndCountsTheFeed() {
+        RoomFeed feed;
+        QMainForm form(&feed);
+        auto* button = form.findChild<QPushButton*>(QStringLiteral("btnInteraction"));
+        QVERIFY(button);
+        button->click();
+        auto* counter = form.findChild<QInterationForm*>();
+        QVERIFY(counter && counter->isVisible());
+        QCOMPARE(button->text(), U("收起"));
+        QTest::keyClick(counter, Qt::Key_Escape);
+        QVERIFY(counter->isVisible());  // Escape does not hide it behind the button's back
+
+        counter->findChild<QPushButton*>(QStringLiteral("btnCount"))->setChecked(true);
+        feed.Push(0x0203, 0x8011, Chat({"点歌《A》", "plain"}));
+        DrainFeed(feed);
+        QCOMPARE(form.chatLineCount(), 2);
+        QCOMPARE(counter->keywordTable().count(U("《A》")), 1);
+        QCOMPARE(counter->detailLineCount(), 1);
+
+        button->click();
+        QVERIFY(!counter->isVisible());
+        QCOMPARE(button->text(), U("互动"));
+        button->click();
+        QVERIFY(counter->isVisible());
+        // Closed (and so deleted) from outside: one click brings a new one.
+        QPointer<QInterationForm> closed(counter);
+        counter->close();
+        QTRY_VERIFY(closed.isNull());
+        button->click();
+        counter = form.findChild<QInterationForm*>();
+        QVERIFY(counter && counter->isVisible());
+        QCOMPARE(button->text(), U("收起"));
     }
 
     void pinningAndSplitting() {

@@ -1,0 +1,62 @@
+#include "forms/gift_pane.h"
+
+#include "core/assistant_logic.h"
+#include "feed/gui_thread.h"
+#include "forms/display_filters.h"
+#include "forms/line_composer.h"
+#include "netpacket/packet_gift.h"
+#include "richview/rich_text_edit.h"
+#include "web/network_proxy.h"
+
+#include <QStackedWidget>
+
+GiftPane::GiftPane(RoomFeed* feed, QRichTextEdit* view, QStackedWidget* stack,
+                   const DisplayFilters& filters)
+    : m_feed(feed), m_writer(view), m_stack(stack), m_filters(filters) {
+    if (m_feed) m_feed->Subscribe(this);
+}
+
+GiftPane::~GiftPane() {
+    if (m_feed) m_feed->Unsubscribe(this);
+}
+
+void GiftPane::onRoomBatchBegin() { m_batchOpen = false; }
+
+void GiftPane::onRoomPacket(const RoomArrival& arrival) {
+    QX_ASSERT_GUI_THREAD();
+    const int kind = arrival.packet->GetType();
+    if (kind != netpacket::kRecreationGift && kind != netpacket::kGameGift) return;
+    if (!m_batchOpen) {
+        m_batchOpen = true;
+        m_writer.begin();
+    }
+    if (!m_shown) {
+        m_shown = true;
+        if (m_stack) m_stack->setCurrentIndex(1);
+    }
+    append(*static_cast<const netpacket::packetGift*>(arrival.packet));
+}
+
+void GiftPane::onRoomBatchEnd() {
+    if (!m_batchOpen) return;
+    m_batchOpen = false;
+    m_writer.end();
+}
+
+void GiftPane::append(const netpacket::packetGift& packet) {
+    AssistantLogic* logic = AssistantLogic::Instance();
+    int roomId = 0;
+    int channelId = 0;
+    logic->GetRoom(&roomId, &channelId);
+    const GiftRecord gift = NetworkProxy::Instance()->FindGift(packet.saleId);
+    const GiftDecision decision =
+        DecideGift(m_filters, packet.subCid, packet.toId, channelId, logic->GetUid(), packet.num,
+                   gift.price, gift.goldIngotBag);
+    if (!decision.shown) return;
+    GiftLineData g;
+    g.fromNick = packet.fromNick;
+    g.giftName = gift.name;
+    g.saleId = gift.saleId;
+    g.num = packet.num;
+    m_writer.appendLine(ComposeGiftLine(g));
+}
