@@ -32,7 +32,7 @@ for rate in "${rates[@]}"; do
     sim=$QX_SIM_PID
     "${bin}/qxroom" --deploy "${out}/deploy.ini" 10001 >/dev/null 2>"${out}/qxroom-${rate}.log" &
     room=$!
-    QX_PIDS+=($room)
+    QX_PIDS+=("$room")
     for _ in $(seq 300); do
         grep -q "room joined; traffic on" "$QX_SIM_LOG" && break
         kill -0 "$room" 2>/dev/null || break
