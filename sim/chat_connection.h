@@ -39,16 +39,19 @@ public:
     void holdAfter(std::size_t keep, std::chrono::steady_clock::time_point until);
     // Writes what the socket takes (and is not held back); false when it failed.
     bool flush();
-    std::size_t pending() const { return m_out.size(); }
+    std::size_t pending() const { return m_out.size() - m_outSent; }
 
 private:
+    void encipherFrom(std::size_t start);  // the bytes of m_out from `start` on
+
     int m_fd;
     int m_id;
     std::chrono::steady_clock::time_point m_acceptedAt;
     Rc4 m_rx;
     Rc4 m_tx;
     std::string m_in;   // deciphered bytes not yet taken as messages
-    std::string m_out;  // enciphered bytes not yet written
+    std::string m_out;  // enciphered bytes, the first m_outSent of them written
+    std::size_t m_outSent = 0;
     bool m_holding = false;
     std::size_t m_holdKeep = 0;  // bytes of m_out that may still go out during the hold
     std::chrono::steady_clock::time_point m_holdUntil;

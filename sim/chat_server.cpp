@@ -23,6 +23,13 @@ bool makeNonBlocking(int fd) {
 
 }  // namespace
 
+int PollTimeoutMs(ChatSession::Clock::time_point now, ChatSession::Clock::time_point next,
+                  int capMs) {
+    if (next <= now) return 0;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(std::min<long long>(wait, capMs));
+}
+
 ChatServer::ChatServer(ChatServerConfig config) : m_config(std::move(config)) {}
 
 ChatServer::~ChatServer() {
@@ -89,11 +96,8 @@ void ChatServer::run(const std::atomic<bool>& stop) {
                 closeSession(i, "dropped on purpose (--drop-after)");
                 continue;
             }
-            if (const auto next = s.pump(now)) {
-                const auto wait =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count();
-                timeoutMs = std::clamp<int>(static_cast<int>(wait), 0, timeoutMs);
-            }
+            // Above 1,000 events a second, each wake-up sends every event come due since the last.
+            if (const auto next = s.pump(now)) timeoutMs = PollTimeoutMs(now, *next, timeoutMs);
             if (!s.connection().flush()) {
                 closeSession(i, "send failed");
                 continue;

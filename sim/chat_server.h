@@ -5,8 +5,15 @@
 #include "sim/chat_session.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
+
+// How long the poll loop may sleep when the next traffic event is due at `next`: in whole
+// milliseconds rounded up, so that an event due within a millisecond is slept for in poll rather
+// than waited for by turning the loop at once; 0 when it is due, never more than `capMs`.
+int PollTimeoutMs(ChatSession::Clock::time_point now, ChatSession::Clock::time_point next,
+                  int capMs);
 
 class ChatServer {
 public:

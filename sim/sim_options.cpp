@@ -116,7 +116,7 @@ std::string SimUsage() {
         "  --http-port N        HTTP services (default 18080; 0 picks a free port)\n"
         "  --chat-port N        chat server (default 18081; 0 picks a free port)\n"
         "  --rate R             room events per second on each joined connection (default 5;\n"
-        "                       0 sends none)\n"
+        "                       0 sends none; at most 100000)\n"
         "  --burst N            events sent back to back in one burst (default 1)\n"
         "  --seed N             seed of the generated traffic (default 1)\n"
         "  --duration S         exit after S seconds (default: run until interrupted)\n"

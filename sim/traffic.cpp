@@ -37,9 +37,9 @@ const int kGiftCounts[] = {1, 1, 1, 1, 2, 5, 10, 66, 99, 520};
 
 void packStr(Packer& pk, const std::string& s) { pk.pack(s); }
 
-std::string body(const msgpack::sbuffer& buffer) {
-    return std::string(buffer.data(), buffer.size());
-}
+// Room event bodies are a few hundred bytes: one small allocation each rather than the packer's
+// default 8 KiB.
+constexpr std::size_t kBodyReserve = 1024;
 
 }  // namespace
 
@@ -52,13 +52,18 @@ int TrafficGenerator::range(int lo, int hi) {
     return lo + static_cast<int>(m_rng() % static_cast<std::uint32_t>(hi - lo + 1));
 }
 
-std::string TrafficGenerator::timeText() {
+const std::string& TrafficGenerator::timeText() {
+    // Formatted once a second, not for every line: thousands of lines a second share it.
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    if (now != m_timeTextOf) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[32];
+        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+        m_timeText = text;
+        m_timeTextOf = now;
+    }
+    return m_timeText;
 }
 
 std::string TrafficGenerator::chatText() {
@@ -97,7 +102,7 @@ std::string TrafficGenerator::chatText() {
 TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
     const int count = range(1, 3);
     const std::string label = pick(kVipLabels);
-    msgpack::sbuffer buffer;
+    msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);
     packStr(pk, "msg");
@@ -164,13 +169,14 @@ TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
             packStr(pk, info.text());
         }
     }
-    if (secondKind) return {PackFrame(0x0217, 0x8001, body(buffer)), "chat 0x0217/0x8001"};
-    return {PackFrame(0x0203, 0x8011, body(buffer)), "chat 0x0203/0x8011"};
+    if (secondKind)
+        return {PackFrame(0x0217, 0x8001, buffer.data(), buffer.size()), "chat 0x0217/0x8001"};
+    return {PackFrame(0x0203, 0x8011, buffer.data(), buffer.size()), "chat 0x0203/0x8011"};
 }
 
 TrafficFrame TrafficGenerator::entries() {
     const int count = range(1, 2);
-    msgpack::sbuffer buffer;
+    msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);
     packStr(pk, "data");
@@ -192,7 +198,7 @@ TrafficFrame TrafficGenerator::entries() {
         packStr(pk, "protect");
         pk.pack(chance(70) ? 0 : range(1, 15));
     }
-    return {PackFrame(0x0200, 0x8010, body(buffer)), "entry 0x0200/0x8010"};
+    return {PackFrame(0x0200, 0x8010, buffer.data(), buffer.size()), "entry 0x0200/0x8010"};
 }
 
 namespace {
@@ -224,7 +230,7 @@ void packGiftFields(Packer& pk, const SimGift& gift, const std::string& from,
 
 TrafficFrame TrafficGenerator::gameGift() {
     const SimGift& gift = SimGifts()[std::size_t(range(0, int(SimGifts().size()) - 1))];
-    msgpack::sbuffer buffer;
+    msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     // Now and then a gift for someone else in the same broadcast: the overlay must not show it.
     const bool elsewhere = chance(5);
@@ -237,12 +243,12 @@ TrafficFrame TrafficGenerator::gameGift() {
         packGiftFields(pk, gift, pick(kNicknames), m_room, pick(kGiftCounts), range(1, 20),
                        elsewhere);
     }
-    return {PackFrame(0xA038, 4, body(buffer)), "gift 0xA038/4"};
+    return {PackFrame(0xA038, 4, buffer.data(), buffer.size()), "gift 0xA038/4"};
 }
 
 TrafficFrame TrafficGenerator::broadcastGifts() {
     const int count = range(1, 3);
-    msgpack::sbuffer buffer;
+    msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);
     packStr(pk, "data");
@@ -253,12 +259,12 @@ TrafficFrame TrafficGenerator::broadcastGifts() {
         const SimGift& gift = SimGifts()[std::size_t(range(0, int(SimGifts().size()) - 1))];
         packGiftFields(pk, gift, pick(kNicknames), m_room, pick(kGiftCounts), range(1, 5), false);
     }
-    return {PackFrame(0xA0C7, 1, body(buffer)), "gifts 0xA0C7/1"};
+    return {PackFrame(0xA0C7, 1, buffer.data(), buffer.size()), "gifts 0xA0C7/1"};
 }
 
 TrafficFrame TrafficGenerator::recreationGift() {
     const SimGift& gift = SimGifts()[std::size_t(range(0, int(SimGifts().size()) - 1))];
-    msgpack::sbuffer buffer;
+    msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(4);
     packStr(pk, "fromnick");
@@ -269,27 +275,27 @@ TrafficFrame TrafficGenerator::recreationGift() {
     packStr(pk, gift.name);
     packStr(pk, "num");
     pk.pack(pick(kGiftCounts));
-    return {PackFrame(0xA001, 4, body(buffer)), "gift 0xA001/4"};
+    return {PackFrame(0xA001, 4, buffer.data(), buffer.size()), "gift 0xA001/4"};
 }
 
 TrafficFrame TrafficGenerator::followerCount() {
     m_room.followers += range(0, 3);
-    msgpack::sbuffer buffer;
+    msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);
     packStr(pk, "follower_num");
     pk.pack(m_room.followers);
-    return {PackFrame(0xA002, 3, body(buffer)), "followers 0xA002/3"};
+    return {PackFrame(0xA002, 3, buffer.data(), buffer.size()), "followers 0xA002/3"};
 }
 
 TrafficFrame TrafficGenerator::userCount() {
     m_room.viewers = std::max(0, m_room.viewers + range(-20, 25));
-    msgpack::sbuffer buffer;
+    msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);
     packStr(pk, "usercount");
     pk.pack(m_room.viewers);
-    return {PackFrame(0x1800, 10, body(buffer)), "viewers 0x1800/10"};
+    return {PackFrame(0x1800, 10, buffer.data(), buffer.size()), "viewers 0x1800/10"};
 }
 
 std::vector<TrafficFrame> TrafficGenerator::next() {

@@ -47,11 +47,13 @@ private:
         return items[range(0, int(N) - 1)];
     }
     bool chance(int percent) { return range(1, 100) <= percent; }
-    std::string timeText();
+    const std::string& timeText();
 
     std::mt19937 m_rng;
     TrafficRoom m_room;
     bool m_hostile;
+    std::string m_timeText;
+    std::int64_t m_timeTextOf = -1;  // the second m_timeText shows
     std::vector<TrafficFrame> m_hostileFrames;
     std::size_t m_nextHostile = 0;
 };

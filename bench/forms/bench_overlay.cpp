@@ -1,8 +1,10 @@
 // The overlay under chat load, offscreen, in one run:
 //   1. saturation: rendered chat lines per second when far more arrive than can be drawn;
-//   2. steady load: 1,000 chat messages a second for N seconds (default 60) from another thread,
-//      each pushed into the room feed as the link thread does, while a 5 ms probe timer measures
-//      how late the GUI thread is (p99, worst) and the process's CPU time is taken;
+//   2. steady load: none (the floor, at most 10 s), then 200, then 1,000 chat messages a second
+//      for N seconds each (default 60) from another thread, each pushed into the room feed as the
+//      link thread does, while a 5 ms probe timer measures how late the GUI thread is (p99,
+//      worst) and the process's CPU time is taken; the waiting sleeps in the event loop, so that
+//      CPU time is the overlay's (and the producer thread's, printed apart);
 //   3. a burst of 1,000 messages at once, with the same probe;
 //   4. the naive baseline: one QTextEdit::append(html) per message, same messages, same queue.
 // Usage: bench_overlay [steady seconds] [phases: any of s t b n, default all]
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <thread>
@@ -140,12 +144,45 @@ private:
     std::vector<double> m_own;
 };
 
-void WaitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// Runs the GUI thread's event loop until done() holds or timeoutMs pass. The condition is looked
+// at after every batch the feed hands out (the overlay has written its lines by then) and on a
+// 20 ms timer for conditions that no batch changes. Between events the thread sleeps in the loop,
+// so the process's CPU time is the overlay's work, not the waiting.
+class Waiter : public RoomFeedSubscriber {
+public:
+    explicit Waiter(RoomFeed& feed) : m_feed(feed) { m_feed.Subscribe(this); }
+    ~Waiter() override { m_feed.Unsubscribe(this); }
+
+    void waitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
+        if (done()) return;
+        QEventLoop loop;
+        m_check = [&] {
+            if (done()) loop.quit();
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [this] { m_check(); });
+        poll.start(20);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_check = nullptr;
+    }
+    // Lets the event loop run for the given time.
+    static void runFor(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // GUI thread, after the overlay (subscribed earlier) has taken the batch.
+    void onRoomPacket(const RoomArrival&) override {}
+    void onRoomBatchEnd() override {
+        if (m_check) m_check();
+    }
+
+private:
+    RoomFeed& m_feed;
+    std::function<void()> m_check;
+};
 
 }  // namespace
 
@@ -164,6 +201,7 @@ int main(int argc, char** argv) {
     QMainForm form(&feed);
     form.show();
     QCoreApplication::processEvents();
+    Waiter waiter(feed);  // subscribed after the overlay: sees each batch once it is written
     auto written = [&form] { return form.chatLinesWritten(); };
 
     // 1. Saturation: 20,000 messages queued from another thread as fast as it can post them.
@@ -181,7 +219,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         std::thread producer = postFromThread(saturationCount, 0);
-        WaitUntil([&] { return written() - start >= saturationCount; });
+        waiter.waitUntil([&] { return written() - start >= saturationCount; });
         producer.join();
         const double seconds = t.nsecsElapsed() / 1e9;
         ourRate = (written() - start) / seconds;
@@ -194,45 +232,68 @@ int main(int argc, char** argv) {
     }
 
     StallProbe probe;
-    // 2. Steady load: 1,000 messages a second, each pushed into the feed.
+    // 2. Steady load: none, then 200, then 1,000 messages a second, each pushed into the feed by a
+    // producer thread that sleeps until the next one is due. Its own CPU time (making and pushing
+    // packets, the link thread's share in the program) is printed apart from the process's.
     if (wants('t')) {
-        std::atomic<bool> stop{false};
-        const int start = written();
-        const double cpu0 = CpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        probe.start();
-        std::thread producer([&] {
-            auto next = std::chrono::steady_clock::now();
-            for (int i = 0; !stop; ++i) {
-                next += std::chrono::microseconds(1000);
-                std::this_thread::sleep_until(next);
-                feed.Push(0x0203, 0x8011, MakePacket(i));
-            }
-        });
-        WaitUntil([&] { return wall.elapsed() >= steadySeconds * 1000; });
-        stop = true;
-        producer.join();
-        WaitUntil([&] { return feed.pendingCount() == 0; });
-        probe.stop();
-        const double seconds = wall.nsecsElapsed() / 1e9;
-        const double cpu = CpuSeconds() - cpu0;
-        std::printf(
-            "steady 1000/s for %d s: %d lines, process CPU %.0f%% of one core\n"
-            "  GUI stall: %s\n",
-            steadySeconds, written() - start, 100.0 * cpu / seconds, qPrintable(probe.report()));
-        std::fflush(stdout);
+        // The floor under both figures: no messages, only the overlay and the probe's timer.
+        {
+            const int idleSeconds = std::min(steadySeconds, 10);
+            const double cpu0 = CpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            probe.start();
+            Waiter::runFor(idleSeconds * 1000);
+            probe.stop();
+            std::printf("idle for %d s: process CPU %.1f%% of one core (the probe's timer)\n",
+                        idleSeconds, 100.0 * (CpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9));
+            std::fflush(stdout);
+        }
+        for (const int rate : {200, 1000}) {
+            std::atomic<bool> stop{false};
+            std::atomic<double> producerMs{0};
+            const int start = written();
+            const double cpu0 = CpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            probe.start();
+            std::thread producer([&] {
+                const double cpuStart = ThreadCpuMs();
+                const auto period = std::chrono::microseconds(1'000'000 / rate);
+                auto next = std::chrono::steady_clock::now();
+                for (int i = 0; !stop; ++i) {
+                    next += period;
+                    std::this_thread::sleep_until(next);
+                    feed.Push(0x0203, 0x8011, MakePacket(i));
+                }
+                producerMs = ThreadCpuMs() - cpuStart;
+            });
+            Waiter::runFor(steadySeconds * 1000);
+            stop = true;
+            producer.join();
+            waiter.waitUntil([&] { return feed.pendingCount() == 0; });
+            probe.stop();
+            const double seconds = wall.nsecsElapsed() / 1e9;
+            const double cpu = CpuSeconds() - cpu0;
+            std::printf(
+                "steady %d/s for %d s: %d lines, process CPU %.1f%% of one core "
+                "(producer thread %.1f%%)\n"
+                "  GUI stall: %s\n",
+                rate, steadySeconds, written() - start, 100.0 * cpu / seconds,
+                100.0 * producerMs / 1e3 / seconds, qPrintable(probe.report()));
+            std::fflush(stdout);
+        }
     }
 
     // 3. A burst of 1,000 at once.
     if (wants('b')) {
         const int start = written();
         probe.start();
-        WaitUntil([] { return false; }, 50);
+        Waiter::runFor(50);
         std::thread producer = postFromThread(1000, 7);
         producer.join();
-        WaitUntil([&] { return written() - start >= 1000; });
-        WaitUntil([] { return false; }, 50);
+        waiter.waitUntil([&] { return written() - start >= 1000; });
+        Waiter::runFor(50);
         probe.stop();
         std::printf("burst of 1000:\n  GUI stall: %s\n", qPrintable(probe.report()));
         std::fflush(stdout);
@@ -246,19 +307,20 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         const int count = 2000;
         std::atomic<int> done{0};
+        QEventLoop loop;
         QElapsedTimer t;
         t.start();
         std::thread producer([&] {
             for (int i = 0; i < count; ++i)
                 QMetaObject::invokeMethod(
                     &naive,
-                    [&naive, &done, i] {
+                    [&, i] {
                         naive.append(NaiveHtml(i));
-                        ++done;
+                        if (++done == count) loop.quit();
                     },
                     Qt::QueuedConnection);
         });
-        WaitUntil([&] { return done >= count; });
+        loop.exec();
         producer.join();
         const double seconds = t.nsecsElapsed() / 1e9;
         const double rate = count / seconds;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <msgpack.hpp>
+#include <sys/socket.h>
 
 namespace {
 
@@ -266,6 +267,41 @@ private slots:
         QVERIFY(shortOnes > 0);
         QVERIFY(unreadable > 0);
         QVERIFY(wellFormed > unreadable);
+    }
+
+    // A client that reads slowly: the server's socket takes a few kilobytes at a time while more
+    // messages are queued behind the part already written. Every message arrives once, whole,
+    // deciphered and in order, and nothing stays pending.
+    void slowReaderGetsEveryMessageWholeAndInOrder() {
+        int fds[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        const int small = 4096;
+        ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        ChatConnection server(fds[0], 1);
+        ChatConnection client(fds[1], 2);
+        server.setKey("k3y");
+        client.setKey("k3y");
+
+        std::vector<std::string> sent;
+        auto queueOne = [&] {
+            const std::size_t i = sent.size();
+            sent.emplace_back(40 + (i * 37) % 1500, char('a' + i % 26));
+            sent.back() += std::to_string(i);
+            server.send(sent.back());
+        };
+        for (int i = 0; i < 200; ++i) queueOne();
+        std::vector<std::string> got;
+        std::string message;
+        for (int round = 0; round < 100000 && got.size() < 600; ++round) {
+            if (sent.size() < 600) queueOne();  // more behind a backlog partly written
+            QVERIFY(server.flush());
+            QVERIFY(client.readSocket());
+            while (client.nextMessage(&message) == 1) got.push_back(message);
+        }
+        QCOMPARE(got.size(), sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            QVERIFY2(got[i] == sent[i], qPrintable(QString::number(i)));
+        QCOMPARE(server.pending(), std::size_t(0));
     }
 };
 

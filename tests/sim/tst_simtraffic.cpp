@@ -2,6 +2,7 @@
 // every entry route and every viewer attribute the overlay shows turns up; gifts are addressed
 // to the joined channel and host. Also the command line.
 
+#include "sim/chat_server.h"
 #include "sim/frame_io.h"
 #include "sim/sim_options.h"
 #include "sim/traffic.h"
@@ -199,6 +200,29 @@ private slots:
         QVERIFY(differs);
     }
 
+    // The server's poll sleeps until the next event is due, to the millisecond above: an event due
+    // in under a millisecond must not turn the loop at once (a busy loop at 1,000 events/s).
+    void pollSleepsUntilTheNextEvent() {
+        using namespace std::chrono;
+        struct Case {
+            microseconds dueIn;
+            int capMs;
+            int expected;
+        } const cases[] = {
+            {microseconds(-3000), 10, 0}, {microseconds(0), 10, 0},
+            {microseconds(1), 10, 1},     {microseconds(300), 10, 1},
+            {microseconds(999), 10, 1},   {microseconds(1000), 10, 1},
+            {microseconds(2500), 10, 3},  {microseconds(50000), 10, 10},
+            {microseconds(50000), 4, 4},
+        };
+        const ChatSession::Clock::time_point now = ChatSession::Clock::now();
+        for (const Case& c : cases)
+            QVERIFY2(
+                PollTimeoutMs(now, now + c.dueIn, c.capMs) == c.expected,
+                qPrintable(
+                    QStringLiteral("due in %1 us, cap %2 ms").arg(c.dueIn.count()).arg(c.capMs)));
+    }
+
     void commandLine_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("ok");
@@ -232,6 +256,10 @@ private slots:
             << false;
         QTest::newRow("negative rate")
             << QStringList{QStringLiteral("--rate"), QStringLiteral("-1")} << false;
+        QTest::newRow("rate for a load test")
+            << QStringList{QStringLiteral("--rate"), QStringLiteral("20000")} << true;
+        QTest::newRow("rate above the bound")
+            << QStringList{QStringLiteral("--rate"), QStringLiteral("100001")} << false;
         QTest::newRow("burst 0") << QStringList{QStringLiteral("--burst"), QStringLiteral("0")}
                                  << false;
         QTest::newRow("stall of no length")
