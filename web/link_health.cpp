@@ -88,7 +88,7 @@ bool LinkHealth::LookupOffAir(std::int64_t /*nowMs*/) {
     // An off-air host is not an outage of the link: its gap is told by the back-on-air line.
     m_outageFromMs = -1;
     m_attempt = 0;
-    m_retryMs = kOffAirCheckMs;
+    m_retryMs = m_offAirCheckMs;
     m_step = Step::CheckLive;
     return setState(LinkState::OffAir);
 }

@@ -71,8 +71,11 @@ public:
     // number of addresses it has).
     int ServerIndex() const { return m_serverIndex; }
     void SetProbeAnswerMs(int ms) { m_probeAnswerMs = ms; }
+    void SetOffAirCheckMs(int ms) { m_offAirCheckMs = ms; }
     // True once a probe has gone unanswered for the probe answer time (kProbeAnswerMs).
     bool ProbeOverdue(std::int64_t nowMs) const;
+    // When the unanswered probe becomes overdue; -1 when none is outstanding.
+    std::int64_t ProbeDueMs() const { return m_probeMs < 0 ? -1 : m_probeMs + m_probeAnswerMs; }
     // Reconnects since the first join.
     int Reconnects() const { return m_reconnects; }
     std::int64_t LastFrameMs() const { return m_lastFrameMs; }
@@ -101,6 +104,7 @@ private:
     int m_failuresHere = 0;  // failed connects to the current server
     int m_reconnects = 0;
     int m_probeAnswerMs = kProbeAnswerMs;
+    int m_offAirCheckMs = kOffAirCheckMs;
     int m_gapSeconds = -1;
     std::int64_t m_lastFrameMs = 0;
     std::int64_t m_outageFromMs = -1;  // the last frame before the outage; -1: none running

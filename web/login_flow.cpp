@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -43,7 +44,8 @@ LoginFlow::LoginFlow(NetworkProxy* proxy, QObject* parent)
     connect(&m_probeWait, &QTimer::timeout, this, &LoginFlow::onProbeWaitOver);
 }
 
-void LoginFlow::SetProbeTiming(int everyMs, int answerMs) {
+void LoginFlow::SetProbeTiming(int everyMs, int answerMs, int offAirCheckMs) {
+    m_health.SetOffAirCheckMs(offAirCheckMs);
     m_probe.setInterval(everyMs);
     m_probeAnswerMs = answerMs;
     m_health.SetProbeAnswerMs(answerMs);
@@ -240,7 +242,13 @@ void LoginFlow::sendProbe() {
 }
 
 void LoginFlow::onProbeWaitOver() {
-    if (!m_health.ProbeUnanswered(now())) return;
+    if (!m_health.ProbeUnanswered(now())) {
+        // The probe this wait began with was answered, but a later one is still open.
+        const std::int64_t due = m_health.ProbeDueMs();
+        if (m_joined && due >= 0)
+            m_probeWait.start(static_cast<int>(std::max<qint64>(due - now(), 0)));
+        return;
+    }
     // The connection is open but silent: the retry's new connection replaces it.
     m_probe.stop();
     m_joined = false;

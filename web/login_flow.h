@@ -65,9 +65,9 @@ public:
     bool IsActive() const { return m_active; }
     // The login window shows the host's round portrait; qxroom does not fetch it.
     void SetFetchPortrait(bool fetch) { m_fetchPortrait = fetch; }
-    // Liveness timing: a probe every `everyMs`, the link lost after `answerMs` of silence (the
-    // defaults outside tests: 60 s and 20 s).
-    void SetProbeTiming(int everyMs, int answerMs);
+    // Liveness timing: a probe every `everyMs`, the link lost after `answerMs` of silence, an
+    // off-air host checked every `offAirCheckMs` (the defaults outside tests: 60 s, 20 s, 60 s).
+    void SetProbeTiming(int everyMs, int answerMs, int offAirCheckMs);
     const LinkHealth& Health() const { return m_health; }
 
     // Handlers, on this object's thread.
