@@ -11,6 +11,7 @@
 #include "forms/gift_message_container.h"
 #include "forms/global_hotkey.h"
 #include "forms/line_composer.h"
+#include "forms/link_light.h"
 #include "forms/message_view_writer.h"
 #include "forms/placement.h"
 #include "forms/qinterationform.h"
@@ -28,6 +29,7 @@
 
 QX_XMLUI_USE(QRichTextEdit)
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -73,6 +75,13 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     }
     m_nickNameLabel = findChild<QLabel*>(QStringLiteral("nickNameLabel"));
     m_userAmountLabel = findChild<QLabel*>(QStringLiteral("userAmountLabel"));
+    if (m_nickNameLabel && m_nickNameLabel->parentWidget()) {
+        if (auto* row = qobject_cast<QBoxLayout*>(m_nickNameLabel->parentWidget()->layout())) {
+            m_linkLight = new LinkLight(m_nickNameLabel->parentWidget());
+            row->insertWidget(row->indexOf(m_nickNameLabel) + 1, m_linkLight);
+            row->insertSpacing(row->indexOf(m_nickNameLabel) + 1, 6);
+        }
+    }
     if (m_userAmountLabel) m_userAmountLabel->hide();
     m_tipTextLabel = findChild<QLabel*>(QStringLiteral("tipTextLabel"));
     if (m_tipTextLabel) {
@@ -225,6 +234,37 @@ void QMainForm::onRoomBatchEnd() {
     qCInfo(lcForms, "overlay wrote chat=%d gift=%d",
            m_chatWriter ? m_chatWriter->linesWritten() - m_chatBefore : 0,
            m_giftWriter ? m_giftWriter->linesWritten() - m_giftBefore : 0);
+}
+
+void QMainForm::showLinkState(int state) {
+    if (m_linkLight) m_linkLight->setState(state);
+}
+
+void QMainForm::addOutageLines(int seconds) {
+    const QTime at = QTime::currentTime();
+    if (m_chatWriter) {
+        switchChatPane();
+        m_chatWriter->begin();
+        m_chatWriter->appendLine(
+            ComposeNoticeLine(QStringLiteral("连接中断 %1 秒").arg(seconds), at));
+        m_chatWriter->end();
+    }
+    if (m_giftWriter) {
+        switchGiftPane();
+        m_giftWriter->begin();
+        m_giftWriter->appendLine(ComposeNoticeLine(
+            QStringLiteral("连接中断 %1 秒，期间的礼物可能未显示").arg(seconds), at));
+        m_giftWriter->end();
+    }
+}
+
+void QMainForm::addBackOnAirLine() {
+    if (!m_chatWriter) return;
+    switchChatPane();
+    m_chatWriter->begin();
+    m_chatWriter->appendLine(
+        ComposeNoticeLine(QStringLiteral("主播重新开播"), QTime::currentTime()));
+    m_chatWriter->end();
 }
 
 void QMainForm::switchChatPane() {

@@ -33,6 +33,8 @@ class PacketEnterInfo;
 class packetGift;
 }  // namespace netpacket
 
+class LinkLight;
+
 class QMainForm : public QUI::QFramelessDialog,
                   public RoomFeedSubscriber,
                   public sigslot::has_slots {
@@ -64,6 +66,13 @@ public:
     int chatLineCount() const;
     // Chat-view lines written since the overlay opened, across clears.
     int chatLinesWritten() const;
+
+    // The link's health (a LinkState) on the header's light; its tooltip asks `source`.
+    LinkLight* linkLight() const { return m_linkLight; }
+    void showLinkState(int state);
+    // After a rejoin: one grey line in the chat view and one in the gift pane.
+    void addOutageLines(int seconds);
+    void addBackOnAirLine();
 
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
@@ -114,6 +123,7 @@ private:
     QLabel* m_userAmountLabel = nullptr;
     QLabel* m_tipTextLabel = nullptr;
     QLabel* m_giftSplit = nullptr;
+    LinkLight* m_linkLight = nullptr;
     QPushButton* m_btnInteraction = nullptr;
     QStackedWidget* m_chatStack = nullptr;
     QStackedWidget* m_giftStack = nullptr;

@@ -69,6 +69,10 @@ public:
     // off-air host checked every `offAirCheckMs` (the defaults outside tests: 60 s, 20 s, 60 s).
     void SetProbeTiming(int everyMs, int answerMs, int offAirCheckMs);
     const LinkHealth& Health() const { return m_health; }
+    // The clock the health's times are on, in milliseconds.
+    qint64 ElapsedMs() const { return m_clock.elapsed(); }
+    // The wait left before the next reconnect step; -1 when none is due.
+    int RetryDueInMs() const { return m_retry.isActive() ? m_retry.remainingTime() : -1; }
 
     // Handlers, on this object's thread.
     void OnLookupFinished(int result);  // the user lookup's transfer result
