@@ -244,23 +244,21 @@ void QLoginForm::watchLink(QMainForm* overlay) {
     });
     connect(m_flow, &LoginFlow::gap, overlay, &QMainForm::addOutageLines);
     connect(m_flow, &LoginFlow::backOnAir, overlay, &QMainForm::addBackOnAirLine);
-    if (overlay->linkLight()) {
-        overlay->linkLight()->setInfoSource([this] {
-            const LinkHealth& health = m_flow->Health();
-            LinkLightInfo info;
-            info.attempt = health.Attempt();
-            info.nextTryInMs = m_flow->RetryDueInMs();
-            const std::vector<std::string> servers = NetworkProxy::Instance()->ServerAddresses();
-            if (!servers.empty()) {
-                info.server = QString::fromStdString(
-                    servers[static_cast<std::size_t>(health.ServerIndex()) % servers.size()]);
-            }
-            info.connectedSince = m_connectedSince;
-            info.lastFrameAgoMs = m_flow->ElapsedMs() - health.LastFrameMs();
-            info.reconnects = health.Reconnects();
-            return info;
-        });
-    }
+    overlay->setLinkInfoSource([this] {
+        const LinkHealth& health = m_flow->Health();
+        LinkLightInfo info;
+        info.attempt = health.Attempt();
+        info.nextTryInMs = m_flow->RetryDueInMs();
+        const std::vector<std::string> servers = NetworkProxy::Instance()->ServerAddresses();
+        if (!servers.empty()) {
+            info.server = QString::fromStdString(
+                servers[static_cast<std::size_t>(health.ServerIndex()) % servers.size()]);
+        }
+        info.connectedSince = m_connectedSince;
+        info.lastFrameAgoMs = m_flow->ElapsedMs() - health.LastFrameMs();
+        info.reconnects = health.Reconnects();
+        return info;
+    });
 }
 
 void QLoginForm::fillResultPage() {

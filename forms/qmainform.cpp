@@ -237,7 +237,15 @@ void QMainForm::onRoomBatchEnd() {
 }
 
 void QMainForm::showLinkState(int state) {
+    m_linkState = state;
     if (m_linkLight) m_linkLight->setState(state);
+    if (m_giftWindow) m_giftWindow->linkLight()->setState(state);
+}
+
+void QMainForm::setLinkInfoSource(std::function<LinkLightInfo()> source) {
+    m_linkInfo = std::move(source);
+    if (m_linkLight) m_linkLight->setInfoSource(m_linkInfo);
+    if (m_giftWindow) m_giftWindow->linkLight()->setInfoSource(m_linkInfo);
 }
 
 void QMainForm::addOutageLines(int seconds) {
@@ -426,6 +434,8 @@ void QMainForm::_splitChatAndGiftMessage() {
     if (!m_giftWindow) {
         m_giftWindow = new GiftMessageContainer(this, m_giftCover);
         m_giftWindow->hide();
+        m_giftWindow->linkLight()->setState(m_linkState);
+        m_giftWindow->linkLight()->setInfoSource(m_linkInfo);
         const QRect frame(mapToGlobal(QPoint(0, 0)), size());
         if (const auto offset = GiftWindowOffset(frame, g, ScreenRects()))
             m_giftWindow->move(frame.topLeft() + *offset);

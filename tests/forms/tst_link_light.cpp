@@ -1,4 +1,5 @@
 // The overlay's link light and the lines a rejoin writes, offscreen.
+#include "forms/gift_message_container.h"
 #include "forms/link_light.h"
 #include "forms/qmainform.h"
 #include "richview/rich_text_edit.h"
@@ -81,13 +82,23 @@ private slots:
         QVERIFY(form.isAncestorOf(form.linkLight()));
         form.showLinkState(1);
         QCOMPARE(form.linkLight()->state(), 1);
-        form.linkLight()->setInfoSource([] {
+        form.setLinkInfoSource([] {
             LinkLightInfo info;
             info.attempt = 4;
             info.nextTryInMs = 8000;
             return info;
         });
         QVERIFY(form.linkLight()->tipText().startsWith(U("重新连接中，第 4 次，8 秒后重试")));
+
+        // The split gift window carries the same light, created in the current state.
+        form._onSplitGiftMessageChecked(true);
+        QVERIFY(form.giftWindow());
+        QCOMPARE(form.giftWindow()->linkLight()->state(), 1);
+        form.showLinkState(2);
+        QCOMPARE(form.giftWindow()->linkLight()->state(), 2);
+        QCOMPARE(form.linkLight()->state(), 2);
+        QVERIFY(form.giftWindow()->linkLight()->tipText().startsWith(U("主播已下播")));
+        form._onSplitGiftMessageChecked(false);
 
         form.addOutageLines(12);
         form.addBackOnAirLine();
