@@ -150,6 +150,9 @@ void LoginFlow::OnLinkStatus(int code) {
             m_attemptGuard.stop();
             m_probe.stop();
             m_probeWait.stop();
+            // A session's lookup runs again once the link is back; its time-out would only
+            // cut into the reconnect's own waits.
+            if (m_hadRoom) m_timeout.stop();
             m_health.Dropped(t);
             report(true);
             break;
