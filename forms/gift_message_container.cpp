@@ -1,6 +1,7 @@
 #include "forms/gift_message_container.h"
 
 #include "forms/edge_resize.h"
+#include "forms/link_light.h"
 #include "xmlui/layout_widget.h"
 
 #include <QHBoxLayout>
@@ -21,12 +22,16 @@ GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftC
     auto* layout = new QHBoxLayout(m_mainWidget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_linkLight = new LinkLight(this);
 }
 
 void GiftMessageContainer::resizeEvent(QResizeEvent* event) {
     QUI::QFramelessDialog::resizeEvent(event);
     m_mainWidget->setFixedSize(size());
     if (m_giftCover) m_giftCover->setFixedSize(size());
+    // Over the pane, clear of the resize band.
+    m_linkLight->move(width() - LinkLight::kSize - 6, 6);
+    m_linkLight->raise();
 }
 
 void GiftMessageContainer::keyPressEvent(QKeyEvent* event) {

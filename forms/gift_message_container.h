@@ -5,6 +5,7 @@
 #include "core/sigslot.h"
 #include "xmlui/frameless_dialog.h"
 
+class LinkLight;
 class QLayoutWidget;
 
 class GiftMessageContainer : public QUI::QFramelessDialog, public sigslot::has_slots {
@@ -16,6 +17,8 @@ public:
     GiftMessageContainer(QWidget* parent, QLayoutWidget* giftCover);
 
     QWidget* mainWidget() const { return m_mainWidget; }
+    // The link light, in the top right corner over the gift pane.
+    LinkLight* linkLight() const { return m_linkLight; }
 
 protected:
     // Escape would reject the dialog, which hides it; these windows stay until closed.
@@ -25,4 +28,5 @@ protected:
 private:
     QWidget* m_mainWidget = nullptr;
     QLayoutWidget* m_giftCover = nullptr;
+    LinkLight* m_linkLight = nullptr;
 };

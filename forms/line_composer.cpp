@@ -102,3 +102,14 @@ ComposedLine ComposeGiftLine(const GiftLineData& g) {
     line.pieces.append(TextPiece(QStringLiteral("x%1").arg(g.num), LinePiece::Accent));
     return line;
 }
+
+ComposedLine ComposeNoticeLine(const QString& text, const QTime& at) {
+    LinePiece piece;
+    piece.kind = LinePiece::Text;
+    piece.colour = LinePiece::Muted;
+    piece.text = at.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + text;
+    ComposedLine line;
+    line.pieces.append(piece);
+    line.plainText = text;
+    return line;
+}

@@ -8,6 +8,7 @@
 #include "netpacket/packet_public_chat.h"
 
 #include <QString>
+#include <QTime>
 #include <QVector>
 
 #include <optional>
@@ -15,7 +16,8 @@
 
 struct LinePiece {
     enum Kind { Text, Image, IconWithTip, Badge, Emotion };
-    enum Colour { Name, Body, Accent };  // #539dd2, the skin's text colour, #ff8c00
+    // #539dd2, the skin's text colour, #ff8c00, grey #9a9a9a (notes about the link)
+    enum Colour { Name, Body, Accent, Muted };
 
     Kind kind = Text;
     QString text;  // Text: the run; IconWithTip: the tip's source; Badge: the badge name
@@ -53,3 +55,5 @@ std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& 
 std::optional<ComposedLine> ComposeEntryLine(const RoomEntry& e, const DisplayFilters& f);
 // The gift filters are DecideGift's; this only lays out a gift that is shown.
 ComposedLine ComposeGiftLine(const GiftLineData& g);
+// A grey note from the program itself ("连接中断 12 秒"), led by the time it was written.
+ComposedLine ComposeNoticeLine(const QString& text, const QTime& at);

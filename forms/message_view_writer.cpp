@@ -18,6 +18,8 @@ namespace {
 
 const QColor kNameColour(0x53, 0x9d, 0xd2);
 const QColor kAccentColour(0xff, 0x8c, 0x00);
+// Mid grey: readable on the dark and the light skin alike.
+const QColor kMutedColour(0x9a, 0x9a, 0x9a);
 
 bool IsAnimatedPath(const QString& path) {
     return path.endsWith(QLatin1String(".gif")) || path.endsWith(QLatin1String(".ani")) ||
@@ -54,8 +56,8 @@ void MessageViewWriter::setSkin(int skin) {
 }
 
 void MessageViewWriter::rebuildFormats() {
-    const QColor colours[3] = {kNameColour, bodyColour(), kAccentColour};
-    for (int i = 0; i < 3; ++i) {
+    const QColor colours[4] = {kNameColour, bodyColour(), kAccentColour, kMutedColour};
+    for (int i = 0; i < 4; ++i) {
         m_formats[i] = QTextCharFormat();
         m_formats[i].setFont(m_font);
         m_formats[i].setForeground(colours[i]);

@@ -61,7 +61,7 @@ private:
     int m_written = 0;
     int m_skin = 0;
     QFont m_font;
-    QTextCharFormat m_formats[3];
+    QTextCharFormat m_formats[4];
     QHash<QString, QImage> m_stills;    // decoded once per run
     QHash<QString, bool> m_inDocument;  // resources already added since the last clear
     QHash<QString, QImage> m_badges;    // drawn once per name and level

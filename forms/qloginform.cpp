@@ -7,6 +7,7 @@
 #include "feed/gui_thread.h"
 #include "feed/room_feed.h"
 #include "forms/forms_log.h"
+#include "forms/link_light.h"
 #include "forms/qmainform.h"
 #include "forms/window_hooks.h"
 #include "link/room_service.h"
@@ -224,9 +225,41 @@ void QLoginForm::onVersionChecked(bool newerExists) {
 
 void QLoginForm::onJoinAccepted() {
     hide();
-    if (!m_mainForm) m_mainForm = new QMainForm(m_feed.get());
+    if (!m_mainForm) {
+        m_mainForm = new QMainForm(m_feed.get());
+        watchLink(m_mainForm);
+    }
     m_mainForm->show();
     qCInfo(lcForms, "overlay shown");
+}
+
+void QLoginForm::watchLink(QMainForm* overlay) {
+    overlay->showLinkState(static_cast<int>(m_flow->Health().State()));
+    connect(m_flow, &LoginFlow::linkStateChanged, overlay, [this, overlay](int state) {
+        if (state == static_cast<int>(LinkState::Connected)) {
+            m_connectedSince = QDateTime::currentDateTime();
+        } else {
+            m_connectedSince = QDateTime();
+        }
+        overlay->showLinkState(state);
+    });
+    connect(m_flow, &LoginFlow::gap, overlay, &QMainForm::addOutageLines);
+    connect(m_flow, &LoginFlow::backOnAir, overlay, &QMainForm::addBackOnAirLine);
+    overlay->setLinkInfoSource([this] {
+        const LinkHealth& health = m_flow->Health();
+        LinkLightInfo info;
+        info.attempt = health.Attempt();
+        info.nextTryInMs = m_flow->RetryDueInMs();
+        const std::vector<std::string> servers = NetworkProxy::Instance()->ServerAddresses();
+        if (!servers.empty()) {
+            info.server = QString::fromStdString(
+                servers[static_cast<std::size_t>(health.ServerIndex()) % servers.size()]);
+        }
+        info.connectedSince = m_connectedSince;
+        info.lastFrameAgoMs = m_flow->ElapsedMs() - health.LastFrameMs();
+        info.reconnects = health.Reconnects();
+        return info;
+    });
 }
 
 void QLoginForm::fillResultPage() {

@@ -7,6 +7,7 @@
 #include "core/sigslot.h"
 #include "xmlui/simple_dialog.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <memory>
@@ -63,6 +64,8 @@ private:
     void showPage(int page);
     void onVersionChecked(bool newerExists);
     void onJoinAccepted();
+    // The overlay shows the link's state and the rejoin lines for as long as it lives.
+    void watchLink(QMainForm* overlay);
     void fillResultPage();
     void setErrorTipVisible(bool visible);
 
@@ -85,6 +88,7 @@ private:
     // Created first and destroyed last: the flow and the overlay subscribe to it.
     std::unique_ptr<RoomFeed> m_feed;
     QPointer<QMainForm> m_mainForm;
+    QDateTime m_connectedSince;  // invalid while not connected
     QPointer<QWidget> m_errorTip;
     // The steps of the login (lookup, user information, live state, join, time-out) are the
     // flow's; this window turns its outcomes into pages and the overlay.

@@ -12,6 +12,7 @@
 #include "forms/gift_pane.h"
 #include "forms/global_hotkey.h"
 #include "forms/line_composer.h"
+#include "forms/link_light.h"
 #include "forms/message_view_writer.h"
 #include "forms/placement.h"
 #include "forms/qinterationform.h"
@@ -28,6 +29,7 @@
 
 QX_XMLUI_USE(QRichTextEdit)
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -73,6 +75,13 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     }
     m_nickNameLabel = findChild<QLabel*>(QStringLiteral("nickNameLabel"));
     m_userAmountLabel = findChild<QLabel*>(QStringLiteral("userAmountLabel"));
+    if (m_nickNameLabel && m_nickNameLabel->parentWidget()) {
+        if (auto* row = qobject_cast<QBoxLayout*>(m_nickNameLabel->parentWidget()->layout())) {
+            m_linkLight = new LinkLight(m_nickNameLabel->parentWidget());
+            row->insertWidget(row->indexOf(m_nickNameLabel) + 1, m_linkLight);
+            row->insertSpacing(row->indexOf(m_nickNameLabel) + 1, 6);
+        }
+    }
     if (m_userAmountLabel) m_userAmountLabel->hide();
     m_tipTextLabel = findChild<QLabel*>(QStringLiteral("tipTextLabel"));
     if (m_tipTextLabel) {
@@ -224,6 +233,45 @@ void QMainForm::onRoomBatchEnd() {
            m_giftPane ? m_giftPane->linesWritten() - m_giftBefore : 0);
 }
 
+void QMainForm::showLinkState(int state) {
+    m_linkState = state;
+    if (m_linkLight) m_linkLight->setState(state);
+    if (m_giftWindow) m_giftWindow->linkLight()->setState(state);
+}
+
+void QMainForm::setLinkInfoSource(std::function<LinkLightInfo()> source) {
+    m_linkInfo = std::move(source);
+    if (m_linkLight) m_linkLight->setInfoSource(m_linkInfo);
+    if (m_giftWindow) m_giftWindow->linkLight()->setInfoSource(m_linkInfo);
+}
+
+void QMainForm::addOutageLines(int seconds) {
+    const QTime at = QTime::currentTime();
+    if (m_chatWriter) {
+        switchChatPane();
+        m_chatWriter->begin();
+        m_chatWriter->appendLine(
+            ComposeNoticeLine(QStringLiteral("连接中断 %1 秒").arg(seconds), at));
+        m_chatWriter->end();
+    }
+    if (m_giftWriter) {
+        switchGiftPane();
+        m_giftWriter->begin();
+        m_giftWriter->appendLine(ComposeNoticeLine(
+            QStringLiteral("连接中断 %1 秒，期间的礼物可能未显示").arg(seconds), at));
+        m_giftWriter->end();
+    }
+}
+
+void QMainForm::addBackOnAirLine() {
+    if (!m_chatWriter) return;
+    switchChatPane();
+    m_chatWriter->begin();
+    m_chatWriter->appendLine(
+        ComposeNoticeLine(QStringLiteral("主播重新开播"), QTime::currentTime()));
+    m_chatWriter->end();
+}
+
 void QMainForm::switchChatPane() {
     if (m_chatShown) return;
     m_chatShown = true;
@@ -351,6 +399,8 @@ void QMainForm::_splitChatAndGiftMessage() {
     if (!m_giftWindow) {
         m_giftWindow = new GiftMessageContainer(this, m_giftCover);
         m_giftWindow->hide();
+        m_giftWindow->linkLight()->setState(m_linkState);
+        m_giftWindow->linkLight()->setInfoSource(m_linkInfo);
         const QRect frame(mapToGlobal(QPoint(0, 0)), size());
         if (const auto offset = GiftWindowOffset(frame, g, ScreenRects()))
             m_giftWindow->move(frame.topLeft() + *offset);

@@ -9,6 +9,7 @@
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
 #include "forms/display_filters.h"
+#include "forms/link_light.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QFont>
@@ -66,6 +67,15 @@ public:
     // Chat-view lines written since the overlay opened, across clears.
     int chatLinesWritten() const;
 
+    // The link's health (a LinkState) on the header's light and the gift window's; their
+    // tooltips ask `source`.
+    LinkLight* linkLight() const { return m_linkLight; }
+    void showLinkState(int state);
+    void setLinkInfoSource(std::function<LinkLightInfo()> source);
+    // After a rejoin: one grey line in the chat view and one in the gift pane.
+    void addOutageLines(int seconds);
+    void addBackOnAirLine();
+
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
     // Sets the click-through state; the gift window follows when asked (menu) and not for the
@@ -110,6 +120,9 @@ private:
     QLabel* m_userAmountLabel = nullptr;
     QLabel* m_tipTextLabel = nullptr;
     QLabel* m_giftSplit = nullptr;
+    LinkLight* m_linkLight = nullptr;
+    int m_linkState = 3;  // lost until told
+    std::function<LinkLightInfo()> m_linkInfo;
     QPushButton* m_btnInteraction = nullptr;
     QStackedWidget* m_chatStack = nullptr;
     QStackedWidget* m_giftStack = nullptr;

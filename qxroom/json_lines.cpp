@@ -20,6 +20,16 @@ std::string StatusLine(int code, const std::string& name) {
            "}";
 }
 
+std::string LinkLine(const char* state, int attempt, int retryMs) {
+    return std::string("{\"t\":\"link\",\"state\":\"") + state +
+           "\",\"attempt\":" + std::to_string(attempt) +
+           ",\"retry_ms\":" + std::to_string(retryMs) + "}";
+}
+
+std::string GapLine(int seconds) {
+    return "{\"t\":\"gap\",\"seconds\":" + std::to_string(seconds) + "}";
+}
+
 std::string PacketLine(int sid, int cid, const netpacket::PacketBase& packet) {
     const QByteArray fields = QJsonDocument(packet.toJson()).toJson(QJsonDocument::Compact);
     return "{\"t\":\"packet\",\"sid\":" + std::to_string(sid) + ",\"cid\":" + std::to_string(cid) +

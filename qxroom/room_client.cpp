@@ -22,6 +22,9 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
       m_proxy(WebServiceConfig::FromDeploy(), &m_requests),
       m_flow(&m_proxy) {
     m_flow.SetFetchPortrait(false);
+    m_flow.SetProbeTiming(static_cast<int>(options.probeEvery * 1000.0),
+                          static_cast<int>(options.probeWait * 1000.0),
+                          static_cast<int>(options.offAirCheck * 1000.0));
     m_feed.setGatherMs(0);  // nothing is drawn: lines go out as soon as the main thread is free
     m_loginGuard.setSingleShot(true);
     m_loginGuard.setInterval(kLoginGuardMs);
@@ -54,6 +57,15 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
         finish(kExitLocked, QStringLiteral("the room of %1 is locked with a password").arg(number));
     });
     connect(&m_flow, &LoginFlow::joinAccepted, this, &RoomClient::onJoined);
+    connect(&m_flow, &LoginFlow::rejoined, this, &RoomClient::onJoined);
+    connect(&m_flow, &LoginFlow::linkStateChanged, this, [this](int state, int attempt, int retry) {
+        if (!m_done) writeLine(LinkLine(LinkStateName(LinkState(state)), attempt, retry));
+    });
+    connect(&m_flow, &LoginFlow::gap, this, [this](int seconds) {
+        if (!m_done) writeLine(GapLine(seconds));
+    });
+    connect(&m_flow, &LoginFlow::backOnAir, this,
+            [] { tell(QStringLiteral("the host is live again")); });
 }
 
 RoomClient::~RoomClient() {

@@ -22,7 +22,9 @@ bool ParseRoomOptions(const std::vector<std::string>& args, RoomOptions* options
             options->help = true;
             return true;
         }
-        const bool takesValue = arg == "--deploy" || arg == "--count" || arg == "--seconds";
+        const bool takesValue = arg == "--deploy" || arg == "--count" || arg == "--seconds" ||
+                                arg == "--probe-every" || arg == "--probe-wait" ||
+                                arg == "--offair-check";
         if (takesValue && i + 1 >= args.size()) {
             *error = arg + " needs a value";
             return false;
@@ -42,6 +44,17 @@ bool ParseRoomOptions(const std::vector<std::string>& args, RoomOptions* options
                 *error = "--seconds takes a number of seconds";
                 return false;
             }
+        } else if (arg == "--probe-every" || arg == "--probe-wait" || arg == "--offair-check") {
+            char* end = nullptr;
+            const std::string& text = args[++i];
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(value >= 0.1 && value <= 3600)) {
+                *error = arg + " takes a number of seconds from 0.1 to 3600";
+                return false;
+            }
+            (arg == "--probe-every"  ? options->probeEvery
+             : arg == "--probe-wait" ? options->probeWait
+                                     : options->offAirCheck) = value;
         } else if (!arg.empty() && arg[0] == '-') {
             *error = "unknown option " + arg;
             return false;
@@ -63,13 +76,19 @@ bool ParseRoomOptions(const std::vector<std::string>& args, RoomOptions* options
 }
 
 std::string RoomUsage() {
-    return "usage: qxroom [--deploy FILE] [--count N] [--seconds S] NUMBER\n"
+    return "usage: qxroom [--deploy FILE] [--count N] [--seconds S] [--probe-every S]\n"
+           "              [--probe-wait S] [--offair-check S] NUMBER\n"
            "Logs in to the room of the host with the short NUMBER without any window and prints\n"
            "its traffic on standard output, one JSON object per line.\n"
            "  --deploy FILE  deployment configuration (default: $QXASSISTANT_DEPLOY, then\n"
            "                 deploy.ini beside the program, then the built-in values)\n"
            "  --count N      finish after N room packets\n"
            "  --seconds S    finish S seconds after joining the room\n"
+           "  --probe-every S  ask for the viewer count every S seconds while joined (60)\n"
+           "  --probe-wait S   count the link as lost after S silent seconds after one (20)\n"
+           "  --offair-check S  ask an off-air host's live state again every S seconds (60)\n"
+           "The room is never given up: a lost link is connected again and the room joined\n"
+           "again; link state changes and outages are printed as lines too.\n"
            "Exit status: 0 done, 1 bad command line, 2 not an account, 3 the host is not live,\n"
            "4 the room is password-locked, 5 no answer or network failure.\n";
 }

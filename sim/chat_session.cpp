@@ -28,8 +28,8 @@ std::string makeKeyText() {
 }
 
 // The user's current viewer count drifts a little between answers.
-int viewersOf(const SimAccount& a, std::mt19937& rng) {
-    return a.live ? a.viewers + static_cast<int>(rng() % 50) : 0;
+int viewersOf(const SimAccount& a, bool live, std::mt19937& rng) {
+    return live ? a.viewers + static_cast<int>(rng() % 50) : 0;
 }
 
 }  // namespace
@@ -72,7 +72,19 @@ bool ChatSession::handleInput() {
     }
 }
 
+bool ChatSession::muted(Clock::time_point now) const {
+    return m_config.mute.contains(now - m_config.startedAt);
+}
+
+bool ChatSession::liveNow(const SimAccount& a) const {
+    if (a.cuteid == 10001 && m_config.offAir.contains(Clock::now() - m_config.startedAt))
+        return false;
+    return a.live;
+}
+
 void ChatSession::reply(std::uint16_t sid, std::uint16_t cid, const std::string& body) {
+    // A muted server still reads and acts on what it reads, but answers nothing.
+    if (muted(Clock::now())) return;
     m_connection->send(PackFrame(sid, cid, body));
 }
 
@@ -136,7 +148,7 @@ void ChatSession::handle(const talk::HeadFrame& head, const std::string& body) {
         Packer pk(b);
         pk.pack_map(1);
         pk.pack(std::string("usercount"));
-        pk.pack(a ? viewersOf(*a, rng) : 0);
+        pk.pack(a ? viewersOf(*a, liveNow(*a), rng) : 0);
         reply(0x1800, 10, bytes(b));
         return log("viewer count");
     }
@@ -189,8 +201,9 @@ std::string ChatSession::answerLiveState(const RequestBody& request) {
     for (const SimAccount* a : known) {
         pk.pack(a->uid);
         pk.pack_map(5);
-        pk.pack(std::string("is_alive")), pk.pack(a->live ? 1 : 0);
-        pk.pack(std::string("live_type")), pk.pack(a->live ? 1 : 0);
+        const int live = liveNow(*a) ? 1 : 0;
+        pk.pack(std::string("is_alive")), pk.pack(live);
+        pk.pack(std::string("live_type")), pk.pack(live);
         pk.pack(std::string("room_id")), pk.pack(a->roomId);
         pk.pack(std::string("channel_id")), pk.pack(a->channelId);
         pk.pack(std::string("room_name")), pk.pack(std::string(a->roomName));
@@ -203,7 +216,7 @@ std::string ChatSession::answerRoomJoin(const RequestBody& request) {
     const long long roomId = request.integer("roomId").value_or(0);
     const SimAccount* room = nullptr;
     for (const SimAccount& a : SimAccounts()) {
-        if (a.live && a.roomId == roomId && a.channelId == channel) room = &a;
+        if (liveNow(a) && a.roomId == roomId && a.channelId == channel) room = &a;
     }
     m_traffic.reset();
     m_hostUid = room ? room->uid : 0;
@@ -212,7 +225,7 @@ std::string ChatSession::answerRoomJoin(const RequestBody& request) {
     Packer pk(b);
     pk.pack_map(4);
     pk.pack(std::string("join_channel_need_pwd")), pk.pack(room && room->passwordLocked ? 1 : 0);
-    pk.pack(std::string("usercount")), pk.pack(room ? viewersOf(*room, rng) : 0);
+    pk.pack(std::string("usercount")), pk.pack(room ? viewersOf(*room, true, rng) : 0);
     pk.pack(std::string("name")), pk.pack(std::string(room ? room->roomName : ""));
     pk.pack(std::string("chname")), pk.pack(std::string(room ? room->roomName : ""));
     if (room && !room->passwordLocked) {
@@ -234,6 +247,12 @@ std::string ChatSession::answerRoomJoin(const RequestBody& request) {
 
 std::optional<ChatSession::Clock::time_point> ChatSession::pump(Clock::time_point now) {
     if (!m_traffic || m_config.rate <= 0) return std::nullopt;
+    const SimAccount* host = FindAccountByUid(m_hostUid);
+    if (muted(now) || (host && !liveNow(*host))) {
+        // Nothing is sent and nothing is owed: the traffic picks up afresh when this ends.
+        m_nextEvent = now;
+        return now + std::chrono::milliseconds(100);
+    }
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(m_config.burst / m_config.rate));
     // A stalled server does not make up for lost time in one flood.

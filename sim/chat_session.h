@@ -12,6 +12,17 @@
 #include <optional>
 #include <string>
 
+// A period counted from the server's start: from `after` seconds for `lasts` seconds; an
+// `after` of 0 means never.
+struct SimPeriod {
+    double after = 0;
+    double lasts = 0;
+    bool contains(std::chrono::steady_clock::duration sinceStart) const {
+        const double s = std::chrono::duration<double>(sinceStart).count();
+        return after > 0 && s >= after && s < after + lasts;
+    }
+};
+
 struct ChatServerConfig {
     std::string deviceToken;  // what a join must carry
     std::string baseUrl;      // the HTTP service
@@ -22,9 +33,13 @@ struct ChatServerConfig {
     bool hostile = false;
     double stallAfter = 0;  // seconds after the join; 0 never
     double stallFor = 20;
+    SimPeriod mute;    // nothing is sent on any connection
+    SimPeriod offAir;  // 10001 is not live
+    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
 };
 
 class RequestBody;
+struct SimAccount;
 namespace talk {
 class HeadFrame;
 }
@@ -52,6 +67,9 @@ private:
     std::string answerUserInfo(const RequestBody& request);
     std::string answerLiveState(const RequestBody& request);
     std::string answerRoomJoin(const RequestBody& request);
+    bool muted(Clock::time_point now) const;
+    // Whether `a` is live now: --offair-after takes 10001 off the air for a while.
+    bool liveNow(const SimAccount& a) const;
     // Starts the --stall-after stall once it is due, cutting the frame just queued in two.
     void maybeStall(Clock::time_point now, std::size_t lastWireSize);
 

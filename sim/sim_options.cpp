@@ -79,6 +79,14 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* o, std::s
             if (!takeValue()) return false;
             if (!toDouble(value, name == "--stall-for" ? 0.1 : 0, 1e5, &d)) return bad();
             (name == "--stall-after" ? o->stallAfter : o->stallFor) = d;
+        } else if (name == "--mute-after" || name == "--offair-after") {
+            if (!takeValue()) return false;
+            if (!toDouble(value, 0, 1e7, &d)) return bad();
+            (name == "--mute-after" ? o->muteAfter : o->offAirAfter) = d;
+        } else if (name == "--mute-for" || name == "--offair-for") {
+            if (!takeValue()) return false;
+            if (!toDouble(value, 0.1, 1e7, &d)) return bad();
+            (name == "--mute-for" ? o->muteFor : o->offAirFor) = d;
         } else if (name == "--http-delay") {
             if (!takeValue()) return false;
             if (!toInt(value, 0, 600000, &n)) return bad();
@@ -121,6 +129,12 @@ std::string SimUsage() {
         "  --seed N             seed of the generated traffic (default 1)\n"
         "  --duration S         exit after S seconds (default: run until interrupted)\n"
         "  --drop-after S       close every chat connection S seconds after it was accepted\n"
+        "  --mute-after S       S seconds after the start, the chat server keeps every connection\n"
+        "                       open and keeps reading but sends nothing, answers included\n"
+        "  --mute-for S         how long the mute lasts (default 120)\n"
+        "  --offair-after S     S seconds after the start, 10001 goes off the air: its live state\n"
+        "                       answers not live and its room traffic stops\n"
+        "  --offair-for S       how long 10001 stays off the air (default 120)\n"
         "  --hostile            mix malformed and out-of-range frames into the traffic\n"
         "  --stall-after S      S seconds after a room is joined, send half of a traffic frame,\n"
         "                       then hold the rest and everything after it back (once per\n"

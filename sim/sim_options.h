@@ -16,7 +16,11 @@ struct SimOptions {
     bool hostile = false;   // mix malformed frames into the traffic
     double stallAfter = 0;  // seconds after a join at which a frame is cut in two; 0 never
     double stallFor = 20;   // how long the second half and everything after it are held back
-    int httpDelayMs = 0;    // every HTTP answer waits this long before it is written
+    double muteAfter = 0;   // seconds after the start at which the chat server goes silent; 0 never
+    double muteFor = 120;   // how long it stays silent (it keeps reading)
+    double offAirAfter = 0;  // seconds after the start at which 10001 goes off the air; 0 never
+    double offAirFor = 120;  // how long 10001 stays off the air
+    int httpDelayMs = 0;     // every HTTP answer waits this long before it is written
     std::string offerVersion = "1.2.0";  // version the update check offers
     bool help = false;
 };

@@ -10,13 +10,22 @@
 // the overlay (the login status 0 that follows reaches it). The flow subscribes to the room feed
 // and takes the packets routed to the login (live state, join response, user information).
 //
+// Once a room is wanted the flow never gives it up until a logout or a refused join: it keeps the
+// link's health (web/link_health.h), connects again with backoff after a loss, retries a slow
+// lookup, checks an off-air host every minute and joins again when the host is back. A rejoin
+// emits rejoined(), never joinAccepted(): what the host arranged on screen stays as it is. While
+// joined it asks for the viewer count (and the live state) once a minute; nothing at all
+// arriving for 20 s after that counts as a lost link.
+//
 // Lives on one thread with an event loop (the window thread in the program). Answers that arrive
 // on the HTTP worker or the link thread are carried to it with queued calls; room packets come
 // from the feed, on this object's thread.
 
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
+#include "web/link_health.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -33,6 +42,7 @@ class LoginFlow : public QObject, public RoomFeedSubscriber, public sigslot::has
     Q_OBJECT
 public:
     static constexpr int kLookupTimeoutMs = 15000;
+    static constexpr int kProbeEveryMs = 60000;
 
     explicit LoginFlow(NetworkProxy* proxy, QObject* parent = nullptr);
     ~LoginFlow() override;
@@ -55,6 +65,14 @@ public:
     bool IsActive() const { return m_active; }
     // The login window shows the host's round portrait; qxroom does not fetch it.
     void SetFetchPortrait(bool fetch) { m_fetchPortrait = fetch; }
+    // Liveness timing: a probe every `everyMs`, the link lost after `answerMs` of silence, an
+    // off-air host checked every `offAirCheckMs` (the defaults outside tests: 60 s, 20 s, 60 s).
+    void SetProbeTiming(int everyMs, int answerMs, int offAirCheckMs);
+    const LinkHealth& Health() const { return m_health; }
+    // The clock the health's times are on, in milliseconds.
+    qint64 ElapsedMs() const { return m_clock.elapsed(); }
+    // The wait left before the next reconnect step; -1 when none is due.
+    int RetryDueInMs() const { return m_retry.isActive() ? m_retry.remainingTime() : -1; }
 
     // Handlers, on this object's thread.
     void OnLookupFinished(int result);  // the user lookup's transfer result
@@ -83,9 +101,23 @@ signals:
     void notLive();                   // just before the controller's login status 2
     void roomLocked();                // the room wants a password
     void joinAccepted();              // just before the controller's login status 0
+    void rejoined();                  // the room was joined again after a loss or off-air time
+    // The link's health changed: a LinkState, the attempt number and the wait before the next try.
+    void linkStateChanged(int state, int attempt, int retryMs);
+    void gap(int seconds);  // after a rejoin: how long nothing arrived
+    void backOnAir();       // the host is live again and the room joined again
 
 private:
     void finish();  // the lookup ended without a room
+    qint64 now() const { return m_clock.elapsed(); }
+    // Emits what changed in the health since the last report and arms the retry timer.
+    void report(bool armRetry);
+    void onRetryDue();
+    void onAttemptOverdue();
+    void sendProbe();
+    void onProbeWaitOver();
+    // A lookup step failed or hung during a session: retried, never ended.
+    void lookupSlow();
 
     NetworkProxy* const m_proxy;
     RoomFeed* m_feed = nullptr;
@@ -96,4 +128,17 @@ private:
     // A lookup asks for the host's live state once; only the answer to that is acted on.
     bool m_liveAsked = false;
     bool m_fetchPortrait = true;
+    // The live state asked by the minute probe: it only tells whether the host went off air.
+    bool m_liveCheckOnly = false;
+    bool m_hadRoom = false;  // joined once since the room became wanted
+
+    LinkHealth m_health;
+    QElapsedTimer m_clock;
+    QTimer m_retry;         // the next step after a loss
+    QTimer m_attemptGuard;  // a connect or server lookup with no outcome
+    QTimer m_probe;         // the minute probe while joined
+    QTimer m_probeWait;     // silence after a probe
+    int m_probeAnswerMs = LinkHealth::kProbeAnswerMs;
+    int m_reportedState = static_cast<int>(LinkState::Lost);
+    int m_reportedAttempt = 0;
 };

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <iterator>
 
 WebServiceConfig WebServiceConfig::FromDeploy() {
     const DeployConfig& deploy = Deploy();
@@ -213,6 +214,36 @@ void NetworkProxy::connectToFirstServer(int attempt, int delayMs) {
                      target.host.c_str(), target.port);
     }
     if (m_room) m_room->ConnectTo(target.host, target.port);
+}
+
+void NetworkProxy::Reconnect(int attempt, int delayMs, int serverIndex, bool lookUpFirst) {
+    const auto connectToIndex = [this, attempt, delayMs, serverIndex] {
+        std::string address;
+        {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            if (m_servers.empty()) return false;
+            auto it = m_servers.begin();
+            std::advance(it, serverIndex % static_cast<int>(m_servers.size()));
+            address = *it;
+        }
+        const HostPort target = SplitHostPort(address);
+        ConsoleTrace("[download] reconnect attempt %d after %d ms: %s:%d", attempt, delayMs,
+                     target.host.c_str(), target.port);
+        if (m_room) m_room->ConnectTo(target.host, target.port);
+        return true;
+    };
+    if (!lookUpFirst && connectToIndex()) return;
+    ConsoleTrace("[download] reconnect attempt %d after %d ms: looking up a chat server", attempt,
+                 delayMs);
+    /// The handler runs on the worker thread.
+    Enqueue(m_config.serverLookupHost + "/mlbs/getmoblink",
+            [this, connectToIndex](const std::string& body) {
+                if (const auto first = FirstServerFromLookup(body)) {
+                    std::lock_guard<std::mutex> lock(m_stateMutex);
+                    m_servers.insert(*first);
+                }
+                connectToIndex();
+            });
 }
 
 GiftRecord NetworkProxy::FindGift(int saleId) const {

@@ -74,6 +74,10 @@ public:
     std::string UserLookupUrl(int shortNumber) const;
     // Nothing while connected; else connects to the first known server, or looks one up.
     void ConnectChatServer();
+    // One reconnect attempt chosen by the caller (the login flow): connects to the known address
+    // at `serverIndex` (taken modulo their number), running the server lookup first when
+    // `lookUpFirst` or when none is known. Writes the attempt's console line. Any thread.
+    void Reconnect(int attempt, int delayMs, int serverIndex, bool lookUpFirst);
     GiftRecord FindGift(int saleId) const;
     std::vector<std::string> ServerAddresses() const;
     bool IsConnected() const { return m_connected; }

@@ -3,11 +3,13 @@
 #include "forms/qloginform.h"
 #include "forms/qmainform.h"
 #include "tests/support/sim_process.h"
+#include "web/login_flow.h"
 #include "web/network_proxy.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +95,25 @@ private slots:
         QVERIFY(!m_form->isVisible());
         // The room's traffic reaches the overlay.
         QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay()->chatLinesWritten() > 0, 30000);
+
+        // A rejoin keeps what the host arranged: a hidden overlay with its gift pane split off
+        // stays hidden and split, and the login window stays away.
+        QMainForm* overlay = m_form->overlay();
+        overlay->_onSplitGiftMessageChecked(true);
+        overlay->runMenuCommand(QStringLiteral("HIDE_MAIN_WINDOW"));
+        QVERIFY(!overlay->isVisible());
+        auto* flow = m_form->findChild<LoginFlow*>();
+        QVERIFY(flow);
+        QSignalSpy rejoined(flow, &LoginFlow::rejoined);
+        QSignalSpy joined(flow, &LoginFlow::joinAccepted);
+        NetworkProxy::Instance()->Reconnect(1, 0, 0, false);  // a new connection replaces the old
+        QTRY_VERIFY_WITH_TIMEOUT(rejoined.count() == 1, 30000);
+        QCOMPARE(joined.count(), 0);
+        QCOMPARE(m_form->overlay(), overlay);
+        QVERIFY(!overlay->isVisible());
+        QVERIFY(overlay->isSplit());
+        QVERIFY(!m_form->isVisible());
+
         // Logout brings the login window back on its input page and deletes the overlay.
         m_form->overlay()->runMenuCommand(QStringLiteral("LOGOUT_ROOM"));
         QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay() == nullptr, 30000);

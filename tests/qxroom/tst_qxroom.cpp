@@ -50,6 +50,18 @@ QList<int> statusCodes(const Run& run) {
     return codes;
 }
 
+// The link and gap lines in order: "connected", "reconnecting", "gap" ...; repeated states are
+// kept (each line is one change).
+QStringList healthLines(const Run& run) {
+    QStringList seen;
+    for (const QJsonObject& o : run.lines) {
+        const QString t = o.value(QStringLiteral("t")).toString();
+        if (t == QStringLiteral("link")) seen << o.value(QStringLiteral("state")).toString();
+        if (t == QStringLiteral("gap")) seen << t;
+    }
+    return seen;
+}
+
 }  // namespace
 
 class TestQxroom : public QObject {
@@ -134,6 +146,84 @@ private slots:
         const Run run =
             runQxroom({QStringLiteral("--deploy"), sim.deployPath(), QStringLiteral("10001")});
         QVERIFY2(run.exitCode == 5, qPrintable(run.errors));
+    }
+
+    // The link's health as lines: a drop, a server that stays connected but silent, and a host
+    // who goes off the air each end with the room joined again and its traffic flowing.
+    void linkHealthLines_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("roomArgs");
+        QTest::addColumn<QString>("between");  // the state between the two "connected"
+        QTest::addColumn<int>("gaps");         // gap lines after the first rejoin; -1: at least 1
+        QTest::newRow("drop") << QStringList{QStringLiteral("--drop-after"), QStringLiteral("3")}
+                              << QStringList{QStringLiteral("--seconds"), QStringLiteral("5")}
+                              << QStringLiteral("reconnecting") << -1;
+        // Probes every second, lost after 2 s of silence: the mute is noticed while it lasts.
+        QTest::newRow("mute") << QStringList{QStringLiteral("--mute-after"), QStringLiteral("2"),
+                                             QStringLiteral("--mute-for"), QStringLiteral("5")}
+                              << QStringList{QStringLiteral("--probe-every"), QStringLiteral("1"),
+                                             QStringLiteral("--probe-wait"),  QStringLiteral("2"),
+                                             QStringLiteral("--seconds"),     QStringLiteral("30")}
+                              << QStringLiteral("reconnecting") << 1;
+        QTest::newRow("off air")
+            << QStringList{QStringLiteral("--offair-after"), QStringLiteral("2"),
+                           QStringLiteral("--offair-for"), QStringLiteral("3")}
+            << QStringList{QStringLiteral("--probe-every"),  QStringLiteral("1"),
+                           QStringLiteral("--offair-check"), QStringLiteral("2"),
+                           QStringLiteral("--seconds"),      QStringLiteral("12")}
+            << QStringLiteral("offair") << 0;
+    }
+    void linkHealthLines() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, roomArgs);
+        QFETCH(QString, between);
+        QFETCH(int, gaps);
+        SimProcess sim;
+        QVERIFY2(sim.start(QStringList{QStringLiteral("--rate"), QStringLiteral("40")} + simArgs),
+                 qPrintable(sim.errorString()));
+        const Run run = runQxroom(QStringList{QStringLiteral("--deploy"), sim.deployPath()} +
+                                  roomArgs + QStringList{QStringLiteral("10001")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QVERIFY(run.allJson);
+        const QStringList seen = healthLines(run);
+        const QString shown = seen.join(QLatin1Char(' '));
+        QVERIFY2(!seen.isEmpty() && seen.first() == QStringLiteral("connected"), qPrintable(shown));
+        const int middle = seen.indexOf(between, 1);
+        QVERIFY2(middle > 0, qPrintable(shown));
+        const int back = seen.indexOf(QStringLiteral("connected"), middle);
+        QVERIFY2(back > middle, qPrintable(shown));
+        QVERIFY2(!seen.mid(0, back).contains(QStringLiteral("lost")), qPrintable(shown));
+        // Every rejoin after a loss tells its gap right after it, once.
+        const int gapLines = int(seen.count(QStringLiteral("gap")));
+        if (gaps >= 0) {
+            QVERIFY2(gapLines == gaps, qPrintable(shown));
+        } else {
+            QVERIFY2(gapLines >= 1, qPrintable(shown));
+        }
+        if (gapLines > 0)
+            QVERIFY2(seen.value(back + 1) == QStringLiteral("gap"), qPrintable(shown));
+        for (const QJsonObject& o : run.lines) {
+            if (o.value(QStringLiteral("t")).toString() == QStringLiteral("link")) {
+                QVERIFY(o.contains(QStringLiteral("attempt")));
+                QVERIFY(o.contains(QStringLiteral("retry_ms")));
+            } else if (o.value(QStringLiteral("t")).toString() == QStringLiteral("gap")) {
+                QVERIFY(o.value(QStringLiteral("seconds")).toInt(-1) >= 0);
+            }
+        }
+        // Chat flows again after the last rejoin.
+        int lastLink = -1;
+        for (int i = 0; i < run.lines.size(); ++i) {
+            if (run.lines[i].value(QStringLiteral("t")).toString() == QStringLiteral("link"))
+                lastLink = i;
+        }
+        bool chatAfter = false;
+        for (int i = lastLink + 1; i < run.lines.size(); ++i) {
+            chatAfter = chatAfter || run.lines[i].value(QStringLiteral("kind")).toInt() == 1;
+        }
+        QVERIFY2(chatAfter, qPrintable(shown));
+        if (between == QStringLiteral("offair")) {
+            QVERIFY(run.errors.contains(QStringLiteral("live again")));
+        }
     }
 
     // qxsim closes every chat connection after 2 s: qxroom connects again, joins again and the

@@ -237,6 +237,56 @@ private slots:
         }
     }
 
+    // --mute-after: the connection stays open and is read, but nothing comes back, answers
+    // included, until the mute is over; --offair-after: 10001 answers not live and its room
+    // sends nothing until it is live again.
+    void mutesAndGoesOffAir_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("mute") << QStringLiteral("mute");
+        QTest::newRow("off air") << QStringLiteral("offair");
+    }
+    void mutesAndGoesOffAir() {
+        QFETCH(QString, flag);
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--rate"), QStringLiteral("200"),
+                            QStringLiteral("--%1-after").arg(flag), QStringLiteral("2"),
+                            QStringLiteral("--%1-for").arg(flag), QStringLiteral("2")}),
+                 qPrintable(sim.errorString()));
+        ChatTestClient client;
+        QVERIFY(client.connectTo(sim.chatPort()));
+        QCOMPARE(client.handshake(sim.deviceToken().toStdString()), 0);
+        client.send(0x0200, 1, packMap({{"cid", kLiveChannel}, {"roomId", kLiveRoom}}));
+        std::string message;
+        bool silent = false;
+        for (int i = 0; i < 100000 && !silent; ++i) silent = !client.receive(&message, 500);
+        QVERIFY(silent);
+        QVERIFY(client.isOpen());
+        std::string body;
+        msgpack::sbuffer uids;
+        Packer pk(uids);
+        pk.pack_map(1);
+        pk.pack(std::string("uids"));
+        pk.pack(std::vector<int>{kLiveUid});
+        client.send(0x1800, 23, std::string(uids.data(), uids.size()));
+        if (flag == QStringLiteral("offair")) {
+            // Still answering: the host is not live.
+            QVERIFY(client.receiveFrame(0x1800, 23, &body));
+            const auto h = msgpack::unpack(body.data(), body.size());
+            const msgpack::object* data = field(h.get(), "data");
+            QVERIFY(data && data->type == msgpack::type::MAP && data->via.map.size == 1);
+            QCOMPARE(field(data->via.map.ptr[0].val, "is_alive")->as<int>(), 0);
+        }
+        // Once it is over, the room's traffic flows again on the same connection.
+        bool traffic = false;
+        for (int i = 0; i < 1000 && !traffic && client.receive(&message, 10000); ++i) {
+            talk::HeadFrame head;
+            QVERIFY(talk::ReadHead(message.data(), message.size(), head));
+            traffic = head.sid != 0x1800;
+        }
+        QVERIFY(traffic);
+        QVERIFY(client.isOpen());
+    }
+
     void hostileFramesAreMixedIn() {
         SimProcess sim;
         QVERIFY2(sim.start({QStringLiteral("--hostile"), QStringLiteral("--rate"),

@@ -264,6 +264,13 @@ private slots:
                                  << false;
         QTest::newRow("stall of no length")
             << QStringList{QStringLiteral("--stall-for"), QStringLiteral("0")} << false;
+        QTest::newRow("mute of no length")
+            << QStringList{QStringLiteral("--mute-for"), QStringLiteral("0")} << false;
+        QTest::newRow("off air") << QStringList{QStringLiteral("--offair-after"),
+                                                QStringLiteral("30"),
+                                                QStringLiteral("--offair-for"),
+                                                QStringLiteral("20")}
+                                 << true;
         QTest::newRow("negative HTTP delay")
             << QStringList{QStringLiteral("--http-delay"), QStringLiteral("-5")} << false;
         QTest::newRow("missing value") << QStringList{QStringLiteral("--seed")} << false;

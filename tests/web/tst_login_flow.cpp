@@ -220,6 +220,68 @@ private slots:
         QCOMPARE(started.count(), 2);
     }
 
+    // A session outlives a lost link and an off-air host: the rejoin is told as such (never as a
+    // new login, which would rebuild what the host arranged), with one gap; nothing but a logout
+    // ends the wish for the room.
+    void sessionSurvivesLossAndOffAir() {
+        Fixture f;
+        f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
+        QSignalSpy joined(f.flow.get(), &LoginFlow::joinAccepted);
+        QSignalSpy rejoined(f.flow.get(), &LoginFlow::rejoined);
+        QSignalSpy states(f.flow.get(), &LoginFlow::linkStateChanged);
+        QSignalSpy gaps(f.flow.get(), &LoginFlow::gap);
+        QSignalSpy notLive(f.flow.get(), &LoginFlow::notLive);
+        QSignalSpy backOnAir(f.flow.get(), &LoginFlow::backOnAir);
+        StatusSeen status;
+        auto lastState = [&] { return states.isEmpty() ? -1 : states.last()[0].toInt(); };
+        const auto live = liveInfo(1, 31, 41);
+        const auto offAir = liveInfo(0, 31, 41);
+        const auto accepted = joinAnswer(0);
+
+        QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
+        f.flow->OnPacket(&live);
+        f.flow->OnPacket(&accepted);
+        QCOMPARE(lastState(), int(LinkState::Connected));
+
+        f.flow->OnLinkStatus(kLinkLost);
+        QCOMPARE(lastState(), int(LinkState::Reconnecting));
+        QCOMPARE(states.last()[1].toInt(), 1);  // the first attempt
+        QVERIFY(states.last()[2].toInt() <= 1000);
+        f.flow->OnLinkStatus(kLinkJoined);
+        QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
+        f.flow->OnPacket(&live);
+        f.flow->OnPacket(&accepted);
+        QCOMPARE(lastState(), int(LinkState::Connected));
+        QCOMPARE(joined.count(), 1);
+        QCOMPARE(rejoined.count(), 1);
+        QCOMPARE(gaps.count(), 1);
+        QCOMPARE(status.seen, QList<int>{kLoginStatusLoggedIn});
+
+        // The host goes off the air while the link stays up: shown, checked again, not ended.
+        f.flow->OnLinkStatus(kLinkLost);
+        f.flow->OnLinkStatus(kLinkJoined);
+        QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
+        f.flow->OnPacket(&offAir);
+        QCOMPARE(lastState(), int(LinkState::OffAir));
+        QCOMPARE(notLive.count(), 0);
+        QVERIFY(f.flow->IsActive());
+        f.flow->RunLookup();  // the minute's check
+        QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
+        f.flow->OnPacket(&live);
+        f.flow->OnPacket(&accepted);
+        QCOMPARE(lastState(), int(LinkState::Connected));
+        QCOMPARE(backOnAir.count(), 1);
+        QCOMPARE(gaps.count(), 1);  // the off-air pause is told by its own line
+        QCOMPARE(joined.count(), 1);
+        QCOMPARE(status.seen, QList<int>{kLoginStatusLoggedIn});
+
+        AssistantLogic::Instance()->sigLoginStatus(kLoginStatusLoggedOut);
+        QCOMPARE(lastState(), int(LinkState::Lost));
+        f.flow->OnLinkStatus(kLinkLost);
+        QCOMPARE(lastState(), int(LinkState::Lost));  // nobody wants the room: no retry
+    }
+
     void outcomes_data() {
         QTest::addColumn<QString>("lookupAnswer");  // empty: the lookup host does not resolve
         QTest::addColumn<int>("alive");             // -1: no live-state packet
