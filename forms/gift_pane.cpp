@@ -30,11 +30,19 @@ void GiftPane::onRoomPacket(const RoomArrival& arrival) {
         m_batchOpen = true;
         m_writer.begin();
     }
-    if (!m_shown) {
-        m_shown = true;
-        if (m_stack) m_stack->setCurrentIndex(1);
-    }
+    showView();
     append(*static_cast<const netpacket::packetGift*>(arrival.packet));
+}
+
+void GiftPane::showView() {
+    if (m_shown) return;
+    m_shown = true;
+    if (m_stack) m_stack->setCurrentIndex(1);
+}
+
+void GiftPane::appendNotice(const ComposedLine& line) {
+    showView();
+    m_writer.appendSingleLine(line);
 }
 
 void GiftPane::onRoomBatchEnd() {

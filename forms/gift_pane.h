@@ -31,11 +31,15 @@ public:
     /// GUI thread.
     void onRoomBatchEnd() override;
 
+    /// GUI thread: a line of the program's own (a link outage), shown like a gift line.
+    void appendNotice(const ComposedLine& line);
+
     MessageViewWriter& writer() { return m_writer; }
     int linesWritten() const { return m_writer.linesWritten(); }
 
 private:
     void append(const netpacket::packetGift& packet);
+    void showView();
 
     RoomFeed* const m_feed;
     MessageViewWriter m_writer;

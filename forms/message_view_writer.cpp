@@ -83,6 +83,13 @@ void MessageViewWriter::end() {
     m_view->scrollToBottom();
 }
 
+void MessageViewWriter::appendSingleLine(const ComposedLine& line) {
+    const bool own = !m_inBatch;
+    if (own) begin();
+    appendLine(line);
+    if (own) end();
+}
+
 void MessageViewWriter::clearView() {
     const bool wasInBatch = m_inBatch;
     if (wasInBatch) m_cursor.endEditBlock();

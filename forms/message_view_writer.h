@@ -33,6 +33,9 @@ public:
     void begin();
     void appendLine(const ComposedLine& line);
     void end();
+    // One line outside the flow of room traffic (a link outage): it joins the open edit block, or
+    // has one of its own.
+    void appendSingleLine(const ComposedLine& line);
 
     // Font and skin for everything already in the view: every text run takes the view font, and
     // pure white text turns black for the light skin and black white for the dark one.

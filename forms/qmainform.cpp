@@ -249,27 +249,20 @@ void QMainForm::addOutageLines(int seconds) {
     const QTime at = QTime::currentTime();
     if (m_chatWriter) {
         switchChatPane();
-        m_chatWriter->begin();
-        m_chatWriter->appendLine(
+        m_chatWriter->appendSingleLine(
             ComposeNoticeLine(QStringLiteral("连接中断 %1 秒").arg(seconds), at));
-        m_chatWriter->end();
     }
-    if (m_giftWriter) {
-        switchGiftPane();
-        m_giftWriter->begin();
-        m_giftWriter->appendLine(ComposeNoticeLine(
+    if (m_giftPane) {
+        m_giftPane->appendNotice(ComposeNoticeLine(
             QStringLiteral("连接中断 %1 秒，期间的礼物可能未显示").arg(seconds), at));
-        m_giftWriter->end();
     }
 }
 
 void QMainForm::addBackOnAirLine() {
     if (!m_chatWriter) return;
     switchChatPane();
-    m_chatWriter->begin();
-    m_chatWriter->appendLine(
+    m_chatWriter->appendSingleLine(
         ComposeNoticeLine(QStringLiteral("主播重新开播"), QTime::currentTime()));
-    m_chatWriter->end();
 }
 
 void QMainForm::switchChatPane() {
