@@ -4,9 +4,12 @@
 #include "fuzz_support.h"
 #include "xmlui/xml_menu_ex.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The loader says on standard output why a file does not parse; libFuzzer talks on stderr.
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     fuzzsupport::StartApplication(argc, argv);
     return 0;
 }
