@@ -97,6 +97,7 @@ void MessageViewWriter::clearView() {
     m_view->clearAll();
     m_inDocument.clear();
     m_lines = 0;
+    m_stale = false;
     // The old lines' memory is free now; hand it back to the system instead of keeping it for
     // the next screenful (the program runs for hours beside a game).
     malloc_trim(0);
@@ -110,10 +111,13 @@ void MessageViewWriter::appendLine(const ComposedLine& line) {
     if (!m_view) return;
     const bool standalone = !m_inBatch;
     if (standalone) begin();
-    if (m_lines >= kMaxLines) clearView();
+    // After lines passed over the view holds only lines already cleared in the count; when fewer
+    // lines came than announced (the filters changed in between), it is cleared all the same.
+    if (m_lines >= kMaxLines || m_stale) clearView();
     if (m_lines > 0) m_cursor.insertText(QStringLiteral("\n"), m_formats[LinePiece::Body]);
     ++m_lines;
     ++m_written;
+    ++m_inserted;
     for (const LinePiece& piece : line.pieces) {
         switch (piece.kind) {
             case LinePiece::Text:
@@ -134,6 +138,13 @@ void MessageViewWriter::appendLine(const ComposedLine& line) {
         }
     }
     if (standalone) end();
+}
+
+void MessageViewWriter::passOver() {
+    if (m_lines >= kMaxLines) m_lines = 0;  // the clear this line would have made
+    ++m_lines;
+    ++m_written;
+    m_stale = true;
 }
 
 void MessageViewWriter::insertPicture(const QString& key, const QString& path,
