@@ -1,6 +1,7 @@
 #include "forms/message_view_writer.h"
 
 #include "forms/display_filters.h"
+#include "forms/latency_log.h"
 #include "richview/image_properties.h"
 #include "richview/rich_text_edit.h"
 
@@ -34,7 +35,8 @@ QTextBlockFormat LineBlockFormat() {
 
 }  // namespace
 
-MessageViewWriter::MessageViewWriter(QRichTextEdit* view) : m_view(view) {
+MessageViewWriter::MessageViewWriter(QRichTextEdit* view)
+    : m_view(view), m_latency(LatencyLog::Instance()) {
     m_font.setFamily(QStringLiteral("Microsoft YaHei"));
     m_font.setPixelSize(13);
     rebuildFormats();
@@ -137,6 +139,8 @@ void MessageViewWriter::appendLine(const ComposedLine& line) {
                 break;
         }
     }
+    if (m_latency && !line.plainText.isEmpty())
+        m_latency->noteLine(line.plainText, m_view->viewport());
     if (standalone) end();
 }
 

@@ -14,6 +14,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+class LatencyLog;
 class QRichTextEdit;
 
 class MessageViewWriter {
@@ -69,6 +70,7 @@ private:
     void rebuildFormats();
 
     QPointer<QRichTextEdit> m_view;
+    LatencyLog* const m_latency;  // null unless a latency run asked for it
     QTextCursor m_cursor;
     bool m_inBatch = false;
     int m_lines = 0;
