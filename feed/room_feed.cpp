@@ -93,6 +93,7 @@ void RoomFeed::deliver() {
         return;
     }
     m_deferred = false;
+    const std::size_t taken = m_ready.size();
     {
         std::lock_guard<std::mutex> lock(m_inboxMutex);
         for (Arrival& a : m_inbox) m_ready.push_back(std::move(a));
@@ -101,10 +102,20 @@ void RoomFeed::deliver() {
     if (m_ready.empty()) return;
 
     m_delivering = true;
+    // The packets just taken, shown ahead of their batches: a subscriber learns how many of its
+    // lines are still to come (a storm of 10,000 is looked at once, cheaply, then drawn in turns).
+    const std::size_t present = m_subscribers.size();
+    for (std::size_t q = taken; q < m_ready.size(); ++q) {
+        const Arrival& a = m_ready[q];
+        if (!a.packet) continue;
+        const RoomArrival view{a.sid, a.cid, a.packet.get()};
+        for (std::size_t i = 0; i < present; ++i) {
+            if (m_subscribers[i]) m_subscribers[i]->onRoomQueued(view);
+        }
+    }
     QElapsedTimer clock;
     clock.start();
     // Indexes, not iterators: a callback may add subscribers, who wait for the next batch.
-    const std::size_t present = m_subscribers.size();
     for (std::size_t i = 0; i < present; ++i) {
         if (m_subscribers[i]) m_subscribers[i]->onRoomBatchBegin();
     }

@@ -7,9 +7,11 @@
 // only when the inbox was empty, one wake-up is posted to the GUI thread. There, after a short
 // gather (lines that trickle in are drawn together), the feed hands them out in arrival order to
 // every subscriber, in batches: onRoomBatchBegin, then onRoomPacket or onLinkStatus for each
-// arrival, then onRoomBatchEnd. A batch gives the GUI thread back after a time budget; the rest
-// follows once the event loop has had its turn. Subscribers only read a packet; it is freed after
-// the last of them has seen it.
+// arrival, then onRoomBatchEnd. Before that, when the GUI thread takes packets from the inbox,
+// every subscriber gets a look at each of them (onRoomQueued): a view that knows what is coming
+// can leave out the lines its 500-line clear would remove before they are ever painted. A batch
+// gives the GUI thread back after a time budget; the rest follows once the event loop has had its
+// turn. Subscribers only read a packet; it is freed after the last of them has seen it.
 //
 // Subscribe and Unsubscribe run on the GUI thread, also from inside a callback: a subscriber added
 // during a batch starts with the next batch; one removed is never called again, not even for the
@@ -43,6 +45,9 @@ public:
     virtual ~RoomFeedSubscriber() = default;
     /// GUI thread.
     virtual void onRoomBatchBegin() {}
+    /// GUI thread: `arrival` is queued and will be handed out (onRoomPacket) in a later batch, in
+    /// this order. The packet may only be read during the call.
+    virtual void onRoomQueued(const RoomArrival& arrival) { (void)arrival; }
     /// GUI thread.
     virtual void onRoomPacket(const RoomArrival& arrival) = 0;
     /// GUI thread: the link's state changed (a LinkStatus), in order with the packets.

@@ -22,10 +22,20 @@ GiftPane::~GiftPane() {
 
 void GiftPane::onRoomBatchBegin() { m_batchOpen = false; }
 
+namespace {
+
+bool IsGift(int kind) { return kind == netpacket::kRecreationGift || kind == netpacket::kGameGift; }
+
+}  // namespace
+
+void GiftPane::onRoomQueued(const RoomArrival& arrival) {
+    if (!IsGift(arrival.packet->GetType())) return;
+    if (shown(*static_cast<const netpacket::packetGift*>(arrival.packet))) ++m_ahead;
+}
+
 void GiftPane::onRoomPacket(const RoomArrival& arrival) {
     QX_ASSERT_GUI_THREAD();
-    const int kind = arrival.packet->GetType();
-    if (kind != netpacket::kRecreationGift && kind != netpacket::kGameGift) return;
+    if (!IsGift(arrival.packet->GetType())) return;
     if (!m_batchOpen) {
         m_batchOpen = true;
         m_writer.begin();
@@ -51,16 +61,26 @@ void GiftPane::onRoomBatchEnd() {
     m_writer.end();
 }
 
-void GiftPane::append(const netpacket::packetGift& packet) {
+bool GiftPane::shown(const netpacket::packetGift& packet) const {
     AssistantLogic* logic = AssistantLogic::Instance();
     int roomId = 0;
     int channelId = 0;
     logic->GetRoom(&roomId, &channelId);
     const GiftRecord gift = NetworkProxy::Instance()->FindGift(packet.saleId);
-    const GiftDecision decision =
-        DecideGift(m_filters, packet.subCid, packet.toId, channelId, logic->GetUid(), packet.num,
-                   gift.price, gift.goldIngotBag);
-    if (!decision.shown) return;
+    return DecideGift(m_filters, packet.subCid, packet.toId, channelId, logic->GetUid(), packet.num,
+                      gift.price, gift.goldIngotBag)
+        .shown;
+}
+
+void GiftPane::append(const netpacket::packetGift& packet) {
+    if (!shown(packet)) return;
+    // A gift line that the ones queued behind it would clear before it is painted.
+    if (m_ahead > 0) --m_ahead;
+    if (m_writer.nextIsCleared(m_ahead)) {
+        m_writer.passOver();
+        return;
+    }
+    const GiftRecord gift = NetworkProxy::Instance()->FindGift(packet.saleId);
     GiftLineData g;
     g.fromNick = packet.fromNick;
     g.giftName = gift.name;

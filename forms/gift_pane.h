@@ -26,6 +26,8 @@ public:
 
     /// GUI thread.
     void onRoomBatchBegin() override;
+    /// GUI thread: counts the gift lines still to come.
+    void onRoomQueued(const RoomArrival& arrival) override;
     /// GUI thread: gifts only; the batch's gifts share one edit block.
     void onRoomPacket(const RoomArrival& arrival) override;
     /// GUI thread.
@@ -38,6 +40,7 @@ public:
     int linesWritten() const { return m_writer.linesWritten(); }
 
 private:
+    bool shown(const netpacket::packetGift& packet) const;
     void append(const netpacket::packetGift& packet);
     void showView();
 
@@ -47,4 +50,5 @@ private:
     const DisplayFilters& m_filters;
     bool m_shown = false;      // the view has replaced the placeholder
     bool m_batchOpen = false;  // the writer's edit block is open for the running batch
+    int m_ahead = 0;           // gift lines queued in the feed and not yet written
 };

@@ -24,11 +24,19 @@ void AddImage(ComposedLine& line, const QString& path) {
 
 }  // namespace
 
+bool ChatLineShown(const netpacket::PublicChatMessage& m, const DisplayFilters& f) {
+    return ChatPassesWealth(f, m.wealthLevel) && !StripPictureRefs(m.content).empty();
+}
+
+bool EntryLineShown(const RoomEntry& e, const DisplayFilters& f) {
+    return EntryPasses(f, e.wealthLevel, e.motive);
+}
+
 std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& m,
                                             const std::string& vipLabel, const DisplayFilters& f) {
+    if (!ChatPassesWealth(f, m.wealthLevel)) return std::nullopt;
     const std::string cleaned = StripPictureRefs(m.content);
     if (cleaned.empty()) return std::nullopt;
-    if (!ChatPassesWealth(f, m.wealthLevel)) return std::nullopt;
 
     ComposedLine line;
     line.cleanedText = Utf8ToWide(cleaned);
@@ -78,7 +86,7 @@ std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& 
 }
 
 std::optional<ComposedLine> ComposeEntryLine(const RoomEntry& e, const DisplayFilters& f) {
-    if (!EntryPasses(f, e.wealthLevel, e.motive)) return std::nullopt;
+    if (!EntryLineShown(e, f)) return std::nullopt;
     ComposedLine line;
     AddImage(line, ClientIconPath(f, e.clientType));
     AddImage(line, WealthIconPath(f, e.wealthLevel));

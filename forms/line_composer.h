@@ -47,6 +47,10 @@ struct GiftLineData {
 inline constexpr int kNameChars = 7;
 inline constexpr int kTextRunChars = 30;
 
+// Whether Compose*Line makes a line of it: cheap, for counting the lines a queue will bring.
+bool ChatLineShown(const netpacket::PublicChatMessage& m, const DisplayFilters& f);
+bool EntryLineShown(const RoomEntry& e, const DisplayFilters& f);
+
 // Nothing when the message is empty once its picture references are gone, or filtered out.
 // A chat message is read straight from its packet (PacketPublicChat::message); vipLabel is the
 // packet's.

@@ -1,6 +1,7 @@
 #include "forms/message_view_writer.h"
 
 #include "forms/display_filters.h"
+#include "forms/latency_log.h"
 #include "richview/image_properties.h"
 #include "richview/rich_text_edit.h"
 
@@ -34,7 +35,8 @@ QTextBlockFormat LineBlockFormat() {
 
 }  // namespace
 
-MessageViewWriter::MessageViewWriter(QRichTextEdit* view) : m_view(view) {
+MessageViewWriter::MessageViewWriter(QRichTextEdit* view)
+    : m_view(view), m_latency(LatencyLog::Instance()) {
     m_font.setFamily(QStringLiteral("Microsoft YaHei"));
     m_font.setPixelSize(13);
     rebuildFormats();
@@ -97,6 +99,7 @@ void MessageViewWriter::clearView() {
     m_view->clearAll();
     m_inDocument.clear();
     m_lines = 0;
+    m_stale = false;
     // The old lines' memory is free now; hand it back to the system instead of keeping it for
     // the next screenful (the program runs for hours beside a game).
     malloc_trim(0);
@@ -110,10 +113,13 @@ void MessageViewWriter::appendLine(const ComposedLine& line) {
     if (!m_view) return;
     const bool standalone = !m_inBatch;
     if (standalone) begin();
-    if (m_lines >= kMaxLines) clearView();
+    // After lines passed over the view holds only lines already cleared in the count; when fewer
+    // lines came than announced (the filters changed in between), it is cleared all the same.
+    if (m_lines >= kMaxLines || m_stale) clearView();
     if (m_lines > 0) m_cursor.insertText(QStringLiteral("\n"), m_formats[LinePiece::Body]);
     ++m_lines;
     ++m_written;
+    ++m_inserted;
     for (const LinePiece& piece : line.pieces) {
         switch (piece.kind) {
             case LinePiece::Text:
@@ -133,7 +139,16 @@ void MessageViewWriter::appendLine(const ComposedLine& line) {
                 break;
         }
     }
+    if (m_latency && !line.plainText.isEmpty())
+        m_latency->noteLine(line.plainText, m_view->viewport());
     if (standalone) end();
+}
+
+void MessageViewWriter::passOver() {
+    if (m_lines >= kMaxLines) m_lines = 0;  // the clear this line would have made
+    ++m_lines;
+    ++m_written;
+    m_stale = true;
 }
 
 void MessageViewWriter::insertPicture(const QString& key, const QString& path,

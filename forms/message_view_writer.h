@@ -14,6 +14,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+class LatencyLog;
 class QRichTextEdit;
 
 class MessageViewWriter {
@@ -37,13 +38,24 @@ public:
     // has one of its own.
     void appendSingleLine(const ComposedLine& line);
 
+    // A storm: with `ahead` more lines known to follow the next one, the next line is cleared by
+    // the 500-line rule before it could be painted. Then the caller need not compose it: it calls
+    // passOver, which counts the line as written and leaves the view alone; the view's old
+    // content stays on screen until the first line that is inserted clears it.
+    bool nextIsCleared(int ahead) const {
+        return (m_lines >= kMaxLines ? 0 : m_lines) + 1 + ahead > kMaxLines;
+    }
+    void passOver();
+
     // Font and skin for everything already in the view: every text run takes the view font, and
     // pure white text turns black for the light skin and black white for the dark one.
     void restyle();
 
     int lineCount() const { return m_lines; }
-    // Every line ever written, across clears.
+    // Every line ever written, across clears, passed over or not.
     int linesWritten() const { return m_written; }
+    // Lines actually put into the view.
+    int linesInserted() const { return m_inserted; }
     QRichTextEdit* view() const { return m_view; }
 
     // The fan badge: the level's picture with the name drawn in the middle in 12 px SimSun.
@@ -58,10 +70,14 @@ private:
     void rebuildFormats();
 
     QPointer<QRichTextEdit> m_view;
+    LatencyLog* const m_latency;  // null unless a latency run asked for it
     QTextCursor m_cursor;
     bool m_inBatch = false;
     int m_lines = 0;
     int m_written = 0;
+    int m_inserted = 0;
+    // Lines were passed over: the view still shows what the next inserted line must clear.
+    bool m_stale = false;
     int m_skin = 0;
     QFont m_font;
     QTextCharFormat m_formats[4];

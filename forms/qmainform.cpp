@@ -183,6 +183,14 @@ int QMainForm::chatLineCount() const { return m_chatWriter ? m_chatWriter->lineC
 
 int QMainForm::chatLinesWritten() const { return m_chatWriter ? m_chatWriter->linesWritten() : 0; }
 
+int QMainForm::chatLinesInserted() const {
+    return m_chatWriter ? m_chatWriter->linesInserted() : 0;
+}
+
+int QMainForm::giftLinesInserted() const {
+    return m_giftPane ? m_giftPane->writer().linesInserted() : 0;
+}
+
 // ---- room packets ----------------------------------------------------------------------------
 
 void QMainForm::onRoomBatchBegin() {
@@ -190,6 +198,34 @@ void QMainForm::onRoomBatchBegin() {
     // Counted from here: the gift pane may write before this window sees the batch's first line.
     m_chatBefore = m_chatWriter ? m_chatWriter->linesWritten() : 0;
     m_giftBefore = m_giftPane ? m_giftPane->linesWritten() : 0;
+}
+
+void QMainForm::onRoomQueued(const RoomArrival& arrival) {
+    const netpacket::PacketBase* packet = arrival.packet;
+    switch (packet->GetType()) {
+        case netpacket::kPublicChat: {
+            const auto& chat = *static_cast<const netpacket::PacketPublicChat*>(packet);
+            for (int i = 0; i < chat.messageCount(); ++i)
+                if (ChatLineShown(chat.message(i), m_filters)) ++m_chatAhead;
+            break;
+        }
+        case netpacket::kEnterInfo: {
+            const auto& entry = *static_cast<const netpacket::PacketEnterInfo*>(packet);
+            for (std::size_t i = 0; i < entry.names.size(); ++i)
+                if (EntryLineShown(EntryAt(entry, i), m_filters)) ++m_chatAhead;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// One line that the chat view will show unless the lines queued behind it clear it first.
+bool QMainForm::chatLinePassedOver() {
+    if (m_chatAhead > 0) --m_chatAhead;
+    if (!m_chatWriter || !m_chatWriter->nextIsCleared(m_chatAhead)) return false;
+    m_chatWriter->passOver();
+    return true;
 }
 
 void QMainForm::onRoomPacket(const RoomArrival& arrival) {
@@ -274,6 +310,7 @@ void QMainForm::switchChatPane() {
 void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
     for (int i = 0; i < packet.messageCount(); ++i) {
         const netpacket::PublicChatMessage msg = packet.message(i);
+        if (!ChatLineShown(msg, m_filters) || chatLinePassedOver()) continue;
         const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters);
         if (!line) continue;
         if (m_chatWriter) m_chatWriter->appendLine(*line);
@@ -282,7 +319,9 @@ void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
 
 void QMainForm::_appendEnterInfo(const netpacket::PacketEnterInfo& packet) {
     for (std::size_t i = 0; i < packet.names.size(); ++i) {
-        const auto line = ComposeEntryLine(EntryAt(packet, i), m_filters);
+        const RoomEntry entry = EntryAt(packet, i);
+        if (!EntryLineShown(entry, m_filters) || chatLinePassedOver()) continue;
+        const auto line = ComposeEntryLine(entry, m_filters);
         if (line && m_chatWriter) m_chatWriter->appendLine(*line);
     }
 }

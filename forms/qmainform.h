@@ -50,6 +50,7 @@ public:
     // The feed's batches, on the GUI thread: chat and entries become lines, the follower count
     // the label; gifts are the gift pane's, the login's packets are passed over.
     void onRoomBatchBegin() override;
+    void onRoomQueued(const RoomArrival& arrival) override;
     void onRoomPacket(const RoomArrival& arrival) override;
     void onRoomBatchEnd() override;
 
@@ -66,6 +67,9 @@ public:
     int chatLineCount() const;
     // Chat-view lines written since the overlay opened, across clears.
     int chatLinesWritten() const;
+    // Lines actually put into the views (a storm's lines cleared before painting are not).
+    int chatLinesInserted() const;
+    int giftLinesInserted() const;
 
     // The link's health (a LinkState) on the header's light and the gift window's; their
     // tooltips ask `source`.
@@ -110,6 +114,7 @@ private:
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
     void _appendEnterInfo(const netpacket::PacketEnterInfo& packet);
+    bool chatLinePassedOver();
     void switchChatPane();
 
     QWidget* m_clientWidget = nullptr;
@@ -158,4 +163,7 @@ private:
     bool m_batchOpen = false;  // the views' edit blocks are open for the running batch
     int m_chatBefore = 0;      // lines written before the running batch
     int m_giftBefore = 0;
+    // Chat-view lines queued in the feed and not yet written: a storm's lines that the 500-line
+    // clear would remove before they are painted are passed over.
+    int m_chatAhead = 0;
 };

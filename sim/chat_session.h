@@ -31,6 +31,7 @@ struct ChatServerConfig {
     std::uint32_t seed = 1;
     double dropAfter = 0;
     bool hostile = false;
+    bool stamp = false;     // stamped chat texts
     double stallAfter = 0;  // seconds after the join; 0 never
     double stallFor = 20;
     SimPeriod mute;    // nothing is sent on any connection

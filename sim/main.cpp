@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     chatConfig.seed = options.seed;
     chatConfig.dropAfter = options.dropAfter;
     chatConfig.hostile = options.hostile;
+    chatConfig.stamp = options.stamp;
     chatConfig.mute = {options.muteAfter, options.muteFor};
     chatConfig.offAir = {options.offAirAfter, options.offAirFor};
     chatConfig.stallAfter = options.stallAfter;

@@ -59,6 +59,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* o, std::s
             o->help = true;
         } else if (name == "--hostile") {
             o->hostile = true;
+        } else if (name == "--stamp") {
+            o->stamp = true;
         } else if (name == "--http-port" || name == "--chat-port") {
             if (!takeValue()) return false;
             if (!toInt(value, 0, 65535, &n)) return bad();
@@ -127,6 +129,8 @@ std::string SimUsage() {
         "                       0 sends none; at most 100000)\n"
         "  --burst N            events sent back to back in one burst (default 1)\n"
         "  --seed N             seed of the generated traffic (default 1)\n"
+        "  --stamp              every chat text starts with #<sequence>@<microseconds since the\n"
+        "                       epoch at which its frame was made>, to time it to the screen\n"
         "  --duration S         exit after S seconds (default: run until interrupted)\n"
         "  --drop-after S       close every chat connection S seconds after it was accepted\n"
         "  --mute-after S       S seconds after the start, the chat server keeps every connection\n"

@@ -67,6 +67,17 @@ const std::string& TrafficGenerator::timeText() {
 }
 
 std::string TrafficGenerator::chatText() {
+    std::string text = plainChatText();
+    if (!m_stamp) return text;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char stamp[48];
+    std::snprintf(stamp, sizeof(stamp), "#%llu@%lld ", static_cast<unsigned long long>(++m_stamps),
+                  static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    return stamp + text;
+}
+
+std::string TrafficGenerator::plainChatText() {
     switch (range(0, 11)) {
         case 0:
             return std::string("点歌《") + pick(kSongs) + "》";

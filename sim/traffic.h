@@ -27,6 +27,10 @@ class TrafficGenerator {
 public:
     TrafficGenerator(std::uint32_t seed, TrafficRoom room, bool hostile);
 
+    // From now on every chat text starts with "#<sequence>@<microseconds since the epoch>", the
+    // moment its frame is made (just before it is queued for sending); the sequence counts from 1.
+    void setStamp(bool on) { m_stamp = on; }
+
     // The frames of the next room event (usually one).
     std::vector<TrafficFrame> next();
 
@@ -41,6 +45,7 @@ public:
     std::string chatText();
 
 private:
+    std::string plainChatText();
     int range(int lo, int hi);  // inclusive
     template <typename T, std::size_t N>
     const T& pick(const T (&items)[N]) {
@@ -52,6 +57,8 @@ private:
     std::mt19937 m_rng;
     TrafficRoom m_room;
     bool m_hostile;
+    bool m_stamp = false;
+    std::uint64_t m_stamps = 0;  // stamped texts so far
     std::string m_timeText;
     std::int64_t m_timeTextOf = -1;  // the second m_timeText shows
     std::vector<TrafficFrame> m_hostileFrames;

@@ -6,8 +6,11 @@
 //      worst) and the process's CPU time is taken; the waiting sleeps in the event loop, so that
 //      CPU time is the overlay's (and the producer thread's, printed apart);
 //   3. a burst of 1,000 messages at once, with the same probe;
+//   x. a storm of 10,000 messages at once, same probe, and the time from the last push until the
+//      last line is in the view (lines the 500-line clear removes before painting are passed
+//      over; how many were inserted is printed);
 //   4. the naive baseline: one QTextEdit::append(html) per message, same messages, same queue.
-// Usage: bench_overlay [steady seconds] [phases: any of s t b n, default all]
+// Usage: bench_overlay [steady seconds] [phases: any of s t b x n, default all]
 // (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "core/assistant_logic.h"
 #include "feed/room_feed.h"
@@ -192,7 +195,7 @@ int main(int argc, char** argv) {
     qputenv("APPDATA", appdata.path().toUtf8());
     QApplication app(argc, argv);
     const int steadySeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
-    const QString phases = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("stbn");
+    const QString phases = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("stbxn");
     auto wants = [&phases](char c) { return phases.contains(QLatin1Char(c)); };
 
     // Packets travel as in the program: pushed into the feed from another thread, handed to the
@@ -296,6 +299,28 @@ int main(int argc, char** argv) {
         Waiter::runFor(50);
         probe.stop();
         std::printf("burst of 1000:\n  GUI stall: %s\n", qPrintable(probe.report()));
+        std::fflush(stdout);
+    }
+
+    // x. A storm of 10,000 at once (a gift storm's worth of lines).
+    if (wants('x')) {
+        const int count = 10000;
+        const int start = written();
+        const int inserted0 = form.chatLinesInserted();
+        probe.start();
+        Waiter::runFor(50);
+        QElapsedTimer sincePushed;
+        std::thread producer = postFromThread(count, 11);
+        producer.join();
+        sincePushed.start();
+        waiter.waitUntil([&] { return written() - start >= count; });
+        const double lastLineMs = sincePushed.nsecsElapsed() / 1e6;
+        Waiter::runFor(50);
+        probe.stop();
+        std::printf(
+            "storm of %d: last line in the view %.1f ms after the last push; %d lines inserted\n"
+            "  GUI stall: %s\n",
+            count, lastLineMs, form.chatLinesInserted() - inserted0, qPrintable(probe.report()));
         std::fflush(stdout);
     }
 

@@ -101,6 +101,36 @@ private slots:
         QCOMPARE(r.seen.back(), std::string("e"));
     }
 
+    // What the GUI thread takes from the inbox is shown to every subscriber once, in order,
+    // before the first of it is handed out, even when the handing out takes several batches;
+    // statuses are not shown ahead.
+    void queuedPacketsAreShownAheadOfTheirBatches() {
+        struct Ahead : Recorder {
+            std::vector<int> queued;
+            int queuedAtFirstPacket = -1;
+            void onRoomQueued(const RoomArrival& a) override { queued.push_back(TagOf(a)); }
+        } r;
+        r.onPacket = [&r](const RoomArrival&) {
+            if (r.queuedAtFirstPacket < 0) r.queuedAtFirstPacket = int(r.queued.size());
+            std::this_thread::sleep_for(std::chrono::microseconds(20));  // several batches
+        };
+        RoomFeed feed;
+        Recorder plain;  // a subscriber that does not look ahead is handed everything all the same
+        feed.Subscribe(&r);
+        feed.Subscribe(&plain);
+        const int count = 1500;
+        feed.PushStatus(kLinkConnected);
+        for (int i = 0; i < count; ++i)
+            feed.Push(0x0203, 0x8011, Packet(netpacket::kPublicChat, i));
+        Drain(feed);
+        std::vector<int> inOrder(count);
+        for (int i = 0; i < count; ++i) inOrder[i] = i;
+        QCOMPARE(r.queued, inOrder);
+        QCOMPARE(r.queuedAtFirstPacket, count);
+        QVERIFY(std::count(r.seen.begin(), r.seen.end(), "b") > 1);
+        QCOMPARE(int(plain.packets.size()), count);
+    }
+
     // Only the push that finds the inbox empty posts a wake-up to the GUI thread.
     void oneWakeUpPerEmptyInbox() {
         struct WakeCounter : QObject {

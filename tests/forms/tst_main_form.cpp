@@ -4,6 +4,7 @@
 #include "core/assistant_logic.h"
 #include "feed/room_feed.h"
 #include "forms/gift_message_container.h"
+#include "forms/message_view_writer.h"
 #include "forms/qinterationform.h"
 #include "forms/qmainform.h"
 #include "netpacket/packet_enter_info.h"
@@ -122,6 +123,72 @@ private slots:
         QCOMPARE(form.chatLineCount(), 1);
         QCOMPARE(form.chatView()->document()->blockCount(), 1);
         QVERIFY(form.chatView()->document()->toPlainText().startsWith(U("viewer：fresh")));
+    }
+
+    // A storm queued at once shows what drawing every message on its own would show, but the
+    // lines that the 500-line clear removes before they could be painted are never inserted.
+    void aQueuedStormEndsAsIfDrawnLineByLine() {
+        AssistantLogic* logic = AssistantLogic::Instance();
+        logic->SetRoom(100, 22);
+        logic->SetUid(7);
+        struct Case {
+            const char* name;
+            int before;       // chat lines already in the view
+            int storm;        // packets queued at once
+            int giftEvery;    // every n-th packet a gift for the host (0: none)
+            int hiddenEvery;  // every n-th chat message is pictures only, so no line (0: none)
+        };
+        const Case cases[] = {
+            {"10,000 chat lines", 0, 10000, 0, 0},
+            {"mixed, view part full", 300, 1733, 3, 7},
+            {"no clear ahead", 100, 400, 0, 0},
+        };
+        auto packet = [](const Case& c, int i) -> std::unique_ptr<netpacket::PacketBase> {
+            if (c.giftEvery && i % c.giftEvery == 0) {
+                auto g = std::make_unique<netpacket::packetRecreationGift>();
+                g->subCid = 22;
+                g->toId = 7;
+                g->fromNick = QStringLiteral("fan%1").arg(i).toStdString();
+                g->num = 1;
+                return g;
+            }
+            if (c.hiddenEvery && i % c.hiddenEvery == 0) return Chat({"[img]x[/img]"});
+            return Chat({qPrintable(QStringLiteral("m%1").arg(i))});
+        };
+        for (const Case& c : cases) {
+            RoomFeed oneByOneFeed;
+            RoomFeed stormFeed;
+            QMainForm oneByOne(&oneByOneFeed);
+            QMainForm storm(&stormFeed);
+            for (int i = 0; i < c.before; ++i) {
+                oneByOneFeed.Push(0x0203, 0x8011, Chat({"old"}));
+                stormFeed.Push(0x0203, 0x8011, Chat({"old"}));
+            }
+            DrainFeed(oneByOneFeed);
+            DrainFeed(stormFeed);
+            const int chatBefore = storm.chatLinesInserted();
+            const int giftBefore = storm.giftLinesInserted();
+            for (int i = 0; i < c.storm; ++i) {
+                oneByOneFeed.Push(0x0203, 0x8011, packet(c, i));
+                oneByOneFeed.DeliverNow();
+                stormFeed.Push(0x0203, 0x8011, packet(c, i));
+            }
+            DrainFeed(stormFeed);
+            QCOMPARE(storm.chatView()->toPlainText(), oneByOne.chatView()->toPlainText());
+            QCOMPARE(storm.giftView()->toPlainText(), oneByOne.giftView()->toPlainText());
+            QCOMPARE(storm.chatLinesWritten(), oneByOne.chatLinesWritten());
+            // Inserted: only what ends on screen, unless no clear was ahead at all.
+            const bool cleared = c.before + c.storm > MessageViewWriter::kMaxLines;
+            QVERIFY2(
+                storm.chatLinesInserted() - chatBefore ==
+                    (cleared ? storm.chatLineCount() : oneByOne.chatLinesInserted() - chatBefore),
+                c.name);
+            QCOMPARE(storm.giftLinesInserted() - giftBefore,
+                     storm.giftView()->document()->blockCount() *
+                         (storm.giftView()->toPlainText().isEmpty() ? 0 : 1));
+        }
+        logic->SetRoom(0, 0);
+        logic->SetUid(0);
     }
 
     void skinRecoloursPlainTextOnly() {

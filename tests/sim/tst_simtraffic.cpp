@@ -7,6 +7,8 @@
 #include "sim/sim_options.h"
 #include "sim/traffic.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
@@ -181,6 +183,27 @@ private slots:
         QVERIFY(mine > 10 * elsewhere);
     }
 
+    // Stamped texts count from 1 and carry the wall clock of the moment they were made, which the
+    // program compares with its own when it paints the line; the text itself follows unchanged.
+    void stampedChatTextsCountAndCarryTheClock() {
+        TrafficGenerator plain(5, room(), false), stamped(5, room(), false);
+        stamped.setStamp(true);
+        const long long before = QDateTime::currentMSecsSinceEpoch() * 1000;
+        for (int i = 1; i <= 50; ++i) {
+            const QString text = QString::fromStdString(stamped.chatText());
+            const QString expectedRest = QString::fromStdString(plain.chatText());
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^#(\\d+)@(\\d+) (.*)$"),
+                                   QRegularExpression::DotMatchesEverythingOption)
+                    .match(text);
+            QVERIFY2(m.hasMatch(), qPrintable(text));
+            QCOMPARE(m.captured(1).toInt(), i);
+            QVERIFY(m.captured(2).toLongLong() >= before);
+            QVERIFY(m.captured(2).toLongLong() <= (QDateTime::currentMSecsSinceEpoch() + 1) * 1000);
+            QCOMPARE(m.captured(3), expectedRest);
+        }
+    }
+
     void hostileFramesStayWithinTheFrameLimit() {
         for (const TrafficFrame& f : HostileFrames(room())) {
             QVERIFY2(f.message.size() < 1024 * 1024, f.what.c_str());
@@ -241,6 +264,7 @@ private slots:
                                             QStringLiteral("--drop-after"),
                                             QStringLiteral("4"),
                                             QStringLiteral("--hostile"),
+                                            QStringLiteral("--stamp"),
                                             QStringLiteral("--stall-after"),
                                             QStringLiteral("3"),
                                             QStringLiteral("--stall-for=7"),
@@ -294,6 +318,7 @@ private slots:
             QCOMPARE(options.seed, 42u);
             QCOMPARE(options.dropAfter, 4.0);
             QVERIFY(options.hostile);
+            QVERIFY(options.stamp);
             QCOMPARE(options.stallAfter, 3.0);
             QCOMPARE(options.stallFor, 7.0);
             QCOMPARE(options.httpDelayMs, 250);
