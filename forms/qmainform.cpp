@@ -500,6 +500,9 @@ void QMainForm::runMenuCommand(const QString& id) {
 
 void QMainForm::showEvent(QShowEvent* event) {
     QUI::QFramelessDialog::showEvent(event);
+    // Placed once: a dialog never dragged is centred anew at every show, which would put a
+    // shown-again overlay over its split gift window.
+    setAttribute(Qt::WA_Moved);
     if (m_tray) m_tray->show();
     // A click-through state set while hidden goes onto the new window handle.
     if (m_fixed)

@@ -3,7 +3,7 @@
 #   A. qxsim drops the chat link (--drop-after) while the host has hidden the overlay (the gift
 #      window is split): the light turns amber within 2 s, the rejoin adds exactly one gap line
 #      whose N is the real outage to within 2 s, and both windows stay hidden. Shown again, both
-#      come back.
+#      come back where they were.
 #   B. qxsim is stopped and started again (connections refused meanwhile): one more gap line
 #      with the right N, the split gift window still shown.
 #      10001 goes off the air: the light turns grey, no gap line is added, and once the host is
@@ -46,6 +46,12 @@ check_gap() {
         qx_fail "${what}: the gap line says ${n} s for an outage of ${real} s"
 }
 visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true; }
+# Where the visible window titled $1 is, as X,Y.
+place_of() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$(visible "$1")")"
+    echo "${X},${Y}"
+}
 # The tray icon's menu; its third entry hides and shows the overlay.
 toggle_hidden() {
     xdotool mousemove 1268 788 click 3
@@ -95,6 +101,7 @@ chat_after 10 0 || qx_fail "no chat at the start"
 sleep 1
 overlay_shot link-connected
 
+placed=$(place_of "QX直播弹幕助手") gift_placed=$(place_of "QX直播弹幕助手－礼物")
 toggle_hidden
 [ -z "$(visible "QX直播弹幕助手")" ] || qx_fail "the menu did not hide the overlay"
 [ -z "$(visible "QX直播弹幕助手－礼物")" ] || qx_fail "the gift window stayed up with the overlay hidden"
@@ -120,6 +127,8 @@ sleep 2
 toggle_hidden
 [ -n "$(visible "QX直播弹幕助手")" ] || qx_fail "the menu did not show the overlay again"
 [ -n "$(visible "QX直播弹幕助手－礼物")" ] || qx_fail "the gift window did not come back split"
+[ "$(place_of "QX直播弹幕助手")" = "$placed" ] || qx_fail "shown again, the overlay moved"
+[ "$(place_of "QX直播弹幕助手－礼物")" = "$gift_placed" ] || qx_fail "shown again, the gift window moved"
 
 # ---- B: refused connections, then off the air, then silence -------------------------------------
 m=$(mark)
