@@ -42,8 +42,9 @@ note_drops() {
     local at
     while read -r at _; do outage "drop" "$at"; done < <(grep "dropped on purpose" "$1" || true)
 }
-# A stall or freeze of $2 seconds that began at $3 is an outage only when the program gave the
-# link up during it (the probe's 20 s wait ran out inside it); shorter ones never are.
+# A stall or freeze ($1) whose last frame went out at $2 is an outage only when the program gave
+# the link up after line $3 of its log (a probe went 20 s unanswered inside it); one shorter
+# than 20 s never is.
 note_if_lost() {
     local what="$1" from="$2" m="$3"
     if tail -n +"$((m + 1))" "$log" | grep -q "link state reconnecting"; then outage "$what" "$from"; fi
