@@ -21,6 +21,7 @@
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
 #include "richview/rich_text_edit.h"
+#include "web/link_health.h"
 #include "web/network_proxy.h"
 #include "xmlui/factory_registry.h"
 #include "xmlui/layout_widget.h"
@@ -270,6 +271,10 @@ void QMainForm::onRoomBatchEnd() {
 }
 
 void QMainForm::showLinkState(int state) {
+    // One line per change, so scripts can follow the light.
+    if (state != m_linkState || !m_linkStateLogged)
+        qCInfo(lcForms, "link state %s", LinkStateName(static_cast<LinkState>(state)));
+    m_linkStateLogged = true;
     m_linkState = state;
     if (m_linkLight) m_linkLight->setState(state);
     if (m_giftWindow) m_giftWindow->linkLight()->setState(state);
@@ -283,6 +288,7 @@ void QMainForm::setLinkInfoSource(std::function<LinkLightInfo()> source) {
 
 void QMainForm::addOutageLines(int seconds) {
     const QTime at = QTime::currentTime();
+    qCInfo(lcForms, "overlay gap line %d s", seconds);
     if (m_chatWriter) {
         switchChatPane();
         m_chatWriter->appendSingleLine(
@@ -295,6 +301,7 @@ void QMainForm::addOutageLines(int seconds) {
 }
 
 void QMainForm::addBackOnAirLine() {
+    qCInfo(lcForms, "overlay back on air line");
     if (!m_chatWriter) return;
     switchChatPane();
     m_chatWriter->appendSingleLine(
@@ -532,6 +539,9 @@ void QMainForm::runMenuCommand(const QString& id) {
 
 void QMainForm::showEvent(QShowEvent* event) {
     QUI::QFramelessDialog::showEvent(event);
+    // Placed once: a dialog never dragged is centred anew at every show, which would put a
+    // shown-again overlay over its split gift window.
+    setAttribute(Qt::WA_Moved);
     if (m_tray) m_tray->show();
     // A click-through state set while hidden goes onto the new window handle.
     if (m_fixed)

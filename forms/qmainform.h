@@ -127,6 +127,7 @@ private:
     QLabel* m_giftSplit = nullptr;
     LinkLight* m_linkLight = nullptr;
     int m_linkState = 3;  // lost until told
+    bool m_linkStateLogged = false;
     std::function<LinkLightInfo()> m_linkInfo;
     QPushButton* m_btnInteraction = nullptr;
     QStackedWidget* m_chatStack = nullptr;

@@ -313,6 +313,25 @@ private slots:
         QVERIFY(giftStack->window() == &form);
     }
 
+    // Hidden and shown again from the menu, the overlay and its split gift window come back where
+    // they were (a shown dialog that was never dragged is otherwise centred anew, onto the gift
+    // window that stayed below its old place).
+    void hidingFromTheMenuKeepsThePlace() {
+        QMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form._onSplitGiftMessageChecked(true);
+        QWidget* gift = form.giftWindow();
+        QVERIFY(gift && QTest::qWaitForWindowExposed(gift));
+        const QPoint overlayAt = form.pos(), giftAt = gift->pos();
+        form.runMenuCommand(QStringLiteral("HIDE_MAIN_WINDOW"));
+        QVERIFY(!form.isVisible() && !gift->isVisible());
+        form.runMenuCommand(QStringLiteral("HIDE_MAIN_WINDOW"));
+        QVERIFY(form.isVisible() && gift->isVisible());
+        QCOMPARE(form.pos(), overlayAt);
+        QCOMPARE(gift->pos(), giftAt);
+    }
+
     // Over the edge band the pointer becomes a resize pointer, over the children too; inside, the
     // window's own pointer comes back. The gift window does the same.
     void edgesShowTheResizePointer() {
