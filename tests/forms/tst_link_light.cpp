@@ -3,6 +3,7 @@
 #include "forms/link_light.h"
 #include "forms/qmainform.h"
 #include "richview/rich_text_edit.h"
+#include "tests/forms/quiet_profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +20,7 @@ class TestLinkLight : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        qputenv("APPDATA", m_dir.path().toUtf8());
-        QDir().mkpath(m_dir.path() + QStringLiteral("/qxassistant"));
-        QFile ini(m_dir.path() + QStringLiteral("/qxassistant/usr_config.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[assistant_setting]\nnot_show_new_tip=1\n");
-    }
+    void initTestCase() { QVERIFY(UseQuietProfile(m_dir)); }
 
     void tipTellsTheState() {
         struct Case {

@@ -2,6 +2,7 @@
 // a locked room, and a live host whose join opens the overlay.
 #include "forms/qloginform.h"
 #include "forms/qmainform.h"
+#include "tests/forms/quiet_profile.h"
 #include "tests/support/sim_process.h"
 #include "web/login_flow.h"
 #include "web/network_proxy.h"
@@ -18,13 +19,7 @@ class TestLoginForm : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_appdata.isValid());
-        qputenv("APPDATA", m_appdata.path().toUtf8());
-        QDir().mkpath(m_appdata.path() + QStringLiteral("/qxassistant"));
-        QFile ini(m_appdata.path() + QStringLiteral("/qxassistant/usr_config.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[assistant_setting]\nnot_show_new_tip=1\n");
-        ini.close();
+        QVERIFY(UseQuietProfile(m_appdata));
         // The deployment file must exist before the first service reads it.
         QVERIFY2(m_sim.start({QStringLiteral("--rate"), QStringLiteral("20")}),
                  qPrintable(m_sim.errorString()));

@@ -12,6 +12,7 @@
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
 #include "richview/rich_text_edit.h"
+#include "tests/forms/quiet_profile.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,15 +44,18 @@ void DrainFeed(RoomFeed& feed) {
 class TestMainForm : public QObject {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        qputenv("APPDATA", m_dir.path().toUtf8());
-        QDir().mkpath(m_dir.path() + QStringLiteral("/qxassistant"));
-        QFile ini(m_dir.path() + QStringLiteral("/qxassistant/usr_config.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[assistant_setting]\nnot_show_new_tip=1\n");
+    // Shows the overlay with its gift pane split off; the gift window, or null when it did not
+    // come up.
+    static QWidget* showSplit(QMainForm& form) {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return nullptr;
+        form._onSplitGiftMessageChecked(true);
+        QWidget* gift = form.giftWindow();
+        return gift && QTest::qWaitForWindowExposed(gift) ? gift : nullptr;
     }
+
+private slots:
+    void initTestCase() { QVERIFY(UseQuietProfile(m_dir)); }
 
     void linesArriveInPacketOrder() {
         RoomFeed feed;
@@ -318,11 +322,8 @@ private slots:
     // window that stayed below its old place).
     void hidingFromTheMenuKeepsThePlace() {
         QMainForm form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form._onSplitGiftMessageChecked(true);
-        QWidget* gift = form.giftWindow();
-        QVERIFY(gift && QTest::qWaitForWindowExposed(gift));
+        QWidget* gift = showSplit(form);
+        QVERIFY(gift);
         const QPoint overlayAt = form.pos(), giftAt = gift->pos();
         form.runMenuCommand(QStringLiteral("HIDE_MAIN_WINDOW"));
         QVERIFY(!form.isVisible() && !gift->isVisible());
@@ -336,11 +337,8 @@ private slots:
     // window's own pointer comes back. The gift window does the same.
     void edgesShowTheResizePointer() {
         QMainForm form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form._onSplitGiftMessageChecked(true);
-        QWidget* gift = form.giftWindow();
-        QVERIFY(gift && QTest::qWaitForWindowExposed(gift));
+        QWidget* gift = showSplit(form);
+        QVERIFY(gift);
         const int w = form.width(), h = form.height();
         const struct {
             QWidget* window;
