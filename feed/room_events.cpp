@@ -30,6 +30,18 @@ RoomEvents::RoomEvents(RoomFeed* feed, GiftLookup lookup, QObject* parent)
 
 RoomEvents::~RoomEvents() { m_feed->Unsubscribe(this); }
 
+void RoomEvents::TellSessionStarted(const RoomSession& session) {
+    if (m_inSession) emit sessionEnded();
+    m_inSession = true;
+    emit sessionStarted(session);
+}
+
+void RoomEvents::TellSessionEnded() {
+    if (!m_inSession) return;
+    m_inSession = false;
+    emit sessionEnded();
+}
+
 void RoomEvents::onRoomPacket(const RoomArrival& arrival) {
     const netpacket::PacketBase* packet = arrival.packet;
     switch (packet->GetType()) {

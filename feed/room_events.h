@@ -54,6 +54,16 @@ struct CatalogueGift {
 };
 using GiftLookup = std::function<CatalogueGift(int saleId)>;
 
+// One joined room, from the join until the logout or the end of the program; reconnects within
+// it belong to the same session.
+struct RoomSession {
+    int hostNumber = 0;  // the short number the host typed
+    int hostUid = 0;
+    int roomId = 0;
+    int channelId = 0;
+    std::string hostNick;
+};
+
 class RoomEvents : public QObject, public RoomFeedSubscriber {
     Q_OBJECT
 public:
@@ -66,6 +76,14 @@ public:
     /// GUI thread.
     void onLinkStatus(int status) override { emit linkState(status); }
 
+    // What the login flow knows and the feed does not; the login window tells it, on the GUI
+    // thread, in order with the feed's batches.
+    void TellSessionStarted(const RoomSession& session);
+    void TellSessionEnded();
+    void TellGap(int seconds) { emit gap(seconds); }
+    void TellBackOnAir() { emit backOnAir(); }
+    bool inSession() const { return m_inSession; }
+
 signals:
     void chatLine(const ChatLine& line);
     void gift(const RoomGift& gift);
@@ -73,8 +91,13 @@ signals:
     void followerCount(int count);
     void viewerCount(int count);
     void linkState(int status);  // a LinkStatus
+    void sessionStarted(const RoomSession& session);
+    void sessionEnded();
+    void gap(int seconds);  // after a rejoin: how long nothing arrived
+    void backOnAir();       // the host is live again and the room joined again
 
 private:
     RoomFeed* const m_feed;
     const GiftLookup m_lookup;
+    bool m_inSession = false;
 };

@@ -5,6 +5,7 @@
 #include "core/setting_keys.h"
 #include "core/text_utils.h"
 #include "feed/gui_thread.h"
+#include "feed/room_events.h"
 #include "feed/room_feed.h"
 #include "forms/forms_log.h"
 #include "forms/link_light.h"
@@ -54,6 +55,10 @@ QLoginForm::QLoginForm(QWidget* parent)
     logic->ReportEvent("clk_game_23_1", "-2", "");
 
     m_feed->ListenTo(RoomService::instance());
+    m_events = std::make_unique<RoomEvents>(m_feed.get(), [](int saleId) {
+        const GiftRecord record = NetworkProxy::Instance()->FindGift(saleId);
+        return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
+    });
     logic->sigMenuAction.connect(this, &QLoginForm::_onMenuAction);
     logic->sigLoginStatus.connect(this, &QLoginForm::_onLoginStatus);
     logic->sigNeedUpdate.connect(this, &QLoginForm::_onNeedUpdate);
@@ -131,6 +136,8 @@ QLoginForm::QLoginForm(QWidget* parent)
         showPage(ResultPage);
     });
     connect(m_flow, &LoginFlow::joinAccepted, this, &QLoginForm::onJoinAccepted);
+    connect(m_flow, &LoginFlow::gap, m_events.get(), &RoomEvents::TellGap);
+    connect(m_flow, &LoginFlow::backOnAir, m_events.get(), &RoomEvents::TellBackOnAir);
 
     proxy->StartWorker();
     proxy->ConnectChatServer();
@@ -139,6 +146,7 @@ QLoginForm::QLoginForm(QWidget* parent)
 QLoginForm::~QLoginForm() {
     // The link and HTTP threads call into us through the signal facility: stop that first.
     disconnect_all();
+    m_events->TellSessionEnded();
     delete m_mainForm.data();
     delete m_flow;  // unsubscribes from the feed, which goes last
     m_flow = nullptr;
@@ -196,6 +204,7 @@ void QLoginForm::_onLoginStatus(int status) {
             showPage(ResultPage);
             break;
         case kLoginStatusLoggedOut:
+            m_events->TellSessionEnded();
             qCInfo(lcForms, "login window back after logout");
             show();
             break;
@@ -224,6 +233,14 @@ void QLoginForm::onVersionChecked(bool newerExists) {
 }
 
 void QLoginForm::onJoinAccepted() {
+    AssistantLogic* logic = AssistantLogic::Instance();
+    const HostInfo host = logic->GetHostInfo();
+    RoomSession session;
+    session.hostNumber = host.cuteid;
+    session.hostUid = logic->GetUid();
+    session.hostNick = host.nickname;
+    logic->GetRoom(&session.roomId, &session.channelId);
+    m_events->TellSessionStarted(session);
     hide();
     if (!m_mainForm) {
         m_mainForm = new QMainForm(m_feed.get());

@@ -19,6 +19,7 @@ class QLineEdit;
 class QMainForm;
 class QPushButton;
 class QStackedWidget;
+class RoomEvents;
 class RoomFeed;
 namespace QUI {
 class QMovieLabel;
@@ -41,6 +42,9 @@ public:
     int currentPage() const;
     LoginFlow* flow() const { return m_flow; }
     RoomFeed* feed() const { return m_feed.get(); }
+    // The feed read into typed events, with the session's start and end and the link's gaps:
+    // for the consumers beside the overlay.
+    RoomEvents* roomEvents() const { return m_events.get(); }
 
     void _onMenuAction(int action);
     void _onLoginStatus(int status);
@@ -87,6 +91,7 @@ private:
 
     // Created first and destroyed last: the flow and the overlay subscribe to it.
     std::unique_ptr<RoomFeed> m_feed;
+    std::unique_ptr<RoomEvents> m_events;
     QPointer<QMainForm> m_mainForm;
     QDateTime m_connectedSince;  // invalid while not connected
     QPointer<QWidget> m_errorTip;

@@ -115,6 +115,32 @@ private slots:
                                                  "entry v1 7", "entry v2 0", "followers 12",
                                                  "viewers 40", "link 2"}));
     }
+
+    // A session ends once: a second join without a logout closes the first, and an end without
+    // a session (logout from the login window, the program quitting later) tells nothing.
+    void sessionsStartAndEndOnce() {
+        RoomFeed feed;
+        RoomEvents events(&feed, Lookup);
+        std::vector<std::string> seen;
+        connect(&events, &RoomEvents::sessionStarted, this,
+                [&](const RoomSession& s) { seen.push_back("start " + std::to_string(s.roomId)); });
+        connect(&events, &RoomEvents::sessionEnded, this, [&] { seen.push_back("end"); });
+        connect(&events, &RoomEvents::gap, this,
+                [&](int n) { seen.push_back("gap " + std::to_string(n)); });
+
+        events.TellSessionEnded();
+        RoomSession first;
+        first.roomId = 1;
+        events.TellSessionStarted(first);
+        events.TellGap(4);
+        RoomSession second;
+        second.roomId = 2;
+        events.TellSessionStarted(second);
+        events.TellSessionEnded();
+        events.TellSessionEnded();
+        QVERIFY(!events.inSession());
+        QCOMPARE(seen, (std::vector<std::string>{"start 1", "gap 4", "end", "start 2", "end"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRoomEvents)
