@@ -15,23 +15,26 @@ bool QCachedMovie::load() {
     if (m_failed) return false;
     if (m_stream || GlobalFrameCache().contains(m_key)) return true;
 
-    const qint64 size = QFileInfo(m_key).size();
-    if (size > kStreamingThreshold) {
-        auto stream = std::make_unique<QMovie>(m_key);
-        stream->setCacheMode(QMovie::CacheNone);
-        // A stream that cannot be opened now is tried again at the next call.
-        if (!stream->isValid()) return false;
-        m_stream = std::move(stream);
-        return true;
-    }
+    if (QFileInfo(m_key).size() > kStreamingThreshold) return openStream();
 
     auto set = std::make_unique<FrameSet>(DecodeFrameSet(m_key));
     if (!set->valid || set->frames.isEmpty()) {
         m_failed = true;
         return false;
     }
-    // The cache's bound is counted in source bytes; an empty file never gets this far.
-    return GlobalFrameCache().insert(m_key, set.release(), qMax<qint64>(size, 1));
+    // The cache's bound is counted in decoded bytes: one set never crowds out all the others.
+    const qint64 bytes = FrameBytes(*set);
+    if (bytes > kFrameCacheCost / 4) return openStream();
+    return GlobalFrameCache().insert(m_key, set.release(), qMax<qint64>(bytes, 1));
+}
+
+bool QCachedMovie::openStream() {
+    auto stream = std::make_unique<QMovie>(m_key);
+    stream->setCacheMode(QMovie::CacheNone);
+    // A stream that cannot be opened now is tried again at the next call.
+    if (!stream->isValid()) return false;
+    m_stream = std::move(stream);
+    return true;
 }
 
 bool QCachedMovie::isValid() {
@@ -81,5 +84,11 @@ QPixmap QCachedMovie::currentPixmap() {
     }
     const FrameSet* set = cachedFrames();
     if (!set || set->frames.isEmpty()) return {};
-    return m_index == -1 ? set->frames.first() : set->frames.at(m_index % set->frames.size());
+    // Only the frame on screen is expanded; it is kept until the animation moves on.
+    const int index = m_index == -1 ? 0 : m_index % int(set->frames.size());
+    if (index != m_shownIndex || m_shown.isNull()) {
+        m_shown = QPixmap::fromImage(set->frames.at(index));
+        m_shownIndex = index;
+    }
+    return m_shown;
 }

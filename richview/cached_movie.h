@@ -1,7 +1,7 @@
 #pragma once
 // An animation cursor over one source file. Sources up to 512 KiB are decoded once into the global
-// frame cache and shared; larger ones are streamed frame by frame through a QMovie of their own.
-// GUI thread only.
+// frame cache and shared; larger ones, and those whose frames would take more than a quarter of
+// the cache, are streamed frame by frame through a QMovie of their own. GUI thread only.
 
 #include <QPixmap>
 #include <QString>
@@ -35,10 +35,13 @@ public:
 
 private:
     bool load();
+    bool openStream();
     FrameSet* cachedFrames() const;
 
     QString m_key;
     int m_index = -1;
+    QPixmap m_shown;  // the frame at m_shownIndex, expanded
+    int m_shownIndex = -1;
     std::unique_ptr<QMovie> m_stream;
     bool m_failed = false;
 };

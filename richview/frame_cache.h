@@ -1,19 +1,26 @@
 #pragma once
 // Decoded animations shared by every view: one process-wide LRU cache from source key (file name)
-// to frame set, bounded by the size of the source files (4 MiB), not of the decoded frames.
+// to frame set, bounded by the bytes of the decoded frames (2 MiB). Only the animations on screen
+// are touched while they play, so the ones that scrolled away or were cleared go first; 2 MiB holds
+// about eighty of the largest emoticons, several times what a view shows at once.
+//
+// Emoticons are small pictures of few colours, and a chat view soon holds most of them: their
+// frames are kept as 8-bit indexed images over one colour table shared by the whole animation
+// whenever that loses nothing (at most 256 distinct colours over all frames), a quarter of the
+// 32-bit size. Only the frame on screen is expanded into a pixmap, by the movie that shows it.
 
 #include <QCache>
+#include <QImage>
 #include <QList>
-#include <QPixmap>
 #include <QString>
 
 struct FrameSet {
-    QList<int> delays;  // milliseconds, one per frame
-    QList<QPixmap> frames;
+    QList<int> delays;     // milliseconds, one per frame
+    QList<QImage> frames;  // indexed over one shared colour table, or 32-bit premultiplied
     bool valid = false;
 };
 
-constexpr qint64 kFrameCacheCost = 4194304;
+constexpr qint64 kFrameCacheCost = 2097152;
 
 using FrameCache = QCache<QString, FrameSet>;
 
@@ -22,3 +29,11 @@ FrameCache& GlobalFrameCache();
 
 // Decodes a whole animation file (GIF, ANI, or anything QImageReader reads) into frames.
 FrameSet DecodeFrameSet(const QString& fileName);
+
+// Stores `frames` as compactly as they allow without changing a pixel: 8-bit indexed over one
+// shared colour table when all of them together use at most 256 colours and none is
+// premultiplied, else each in the format a pixmap would draw (32-bit premultiplied).
+QList<QImage> CompactFrames(const QList<QImage>& frames);
+
+// The bytes a frame set's pictures take.
+qint64 FrameBytes(const FrameSet& set);

@@ -23,9 +23,10 @@ private slots:
     void streamingSwitch();
     void failedIsFinal();
     void evictedFramesAreDecodedAgain();
+    void boundCountsDecodedBytes();
 
 private:
-    QString ani(const QString& name, int frames, QList<int> delays, int padTo = 0);
+    QString ani(const QString& name, int frames, QList<int> delays, int padTo = 0, int side = 24);
 
     QTemporaryDir m_dir;
 };
@@ -35,9 +36,11 @@ void TestGifPool::initTestCase() {
     QGifPool::setTickSource(&FakeTick);
 }
 
-QString TestGifPool::ani(const QString& name, int frames, QList<int> delays, int padTo) {
+QString TestGifPool::ani(const QString& name, int frames, QList<int> delays, int padTo, int side) {
     AniRecipe recipe;
     recipe.frames = frames;
+    recipe.frameWidth = side;
+    recipe.frameHeight = side;
     recipe.delays = delays;
     QByteArray bytes = MakeAni(recipe);
     // Bytes after the PNG's end are ignored by the reader; they only make the file larger.
@@ -154,16 +157,22 @@ void TestGifPool::streamingSwitch_data() {
     // From the cache the first move goes from "before the first frame" to frame 0; a stream is
     // put on frame 0 by its first look at the picture.
     QTest::addColumn<int>("firstMove");
-    QTest::newRow("524,288 bytes are decoded into the cache") << 524288 << false << 0;
-    QTest::newRow("one byte more is streamed") << 524289 << true << 1;
+    QTest::addColumn<int>("side");
+    QTest::newRow("524,288 bytes are decoded into the cache") << 524288 << false << 0 << 24;
+    QTest::newRow("one byte more is streamed") << 524289 << true << 1 << 24;
+    // 4 frames of 400 x 400 take 640,000 bytes even at 8 bits a pixel: over a quarter of the
+    // cache, however small the file.
+    QTest::newRow("a small file of large frames is streamed") << 0 << true << 1 << 400;
 }
 
 void TestGifPool::streamingSwitch() {
     QFETCH(int, size);
     QFETCH(bool, streaming);
     QFETCH(int, firstMove);
-    const QString file = ani(QStringLiteral("big%1.ani").arg(size), 4, {100, 100, 100, 100}, size);
-    QCOMPARE(QFileInfo(file).size(), qint64(size));
+    QFETCH(int, side);
+    const QString file = ani(QStringLiteral("big%1-%2.ani").arg(size).arg(side), 4,
+                             {100, 100, 100, 100}, size, side);
+    if (size > 0) QCOMPARE(QFileInfo(file).size(), qint64(size));
     QCachedMovie movie(file);
     QVERIFY(movie.isValid());
     QCOMPARE(movie.isStreaming(), streaming);
@@ -204,6 +213,27 @@ void TestGifPool::evictedFramesAreDecodedAgain() {
     QCOMPARE(movie.currentPixmap().toImage().pixel(0, 0), FrameColor(1).rgba());
     QVERIFY(GlobalFrameCache().contains(file));
     QCOMPARE(movie.currentFrameNumber(), 1);
+}
+
+// The cache's bound is counted in decoded bytes: sets that do not fit push the least recently
+// shown ones out, and the one still playing stays.
+void TestGifPool::boundCountsDecodedBytes() {
+    const QString playing = ani(QStringLiteral("playing.ani"), 2, {100, 100});
+    QCachedMovie shown(playing);
+    QVERIFY(shown.isValid());
+    const qint64 bytes = FrameBytes(*GlobalFrameCache().object(playing));
+    QVERIFY(bytes > 0);
+    // 4 frames of 200 x 200 at 8 bits: 160,000 bytes each set, thirteen of them fill the cache.
+    for (int i = 0; i < 20; ++i) {
+        QCachedMovie other(
+            ani(QStringLiteral("other%1.ani").arg(i), 4, {100, 100, 100, 100}, 0, 200));
+        QVERIFY(other.isValid());
+        QVERIFY(!other.isStreaming());
+        QVERIFY(shown.jumpToNextFrame());  // on screen: looked at every round
+        QVERIFY(GlobalFrameCache().totalCost() <= kFrameCacheCost);
+    }
+    QVERIFY(GlobalFrameCache().contains(playing));
+    QVERIFY(!GlobalFrameCache().contains(m_dir.filePath(QStringLiteral("other0.ani"))));
 }
 
 QTEST_MAIN(TestGifPool)
