@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Soak: qxsim streams 200 room events a second (chat, entries and gifts) into the real program
-# under Xvfb for a while. Samples the program's RSS and thread count every 10 s and prints its CPU
-# use at the end, then checks the targets: RSS at most 64 MB after warm-up, at most 2 MB growth
-# from the end of the warm-up (minute 2) to the end, no more threads at the end than then.
-#   scripts/soak.sh [--short] [SECONDS] [BIN_DIR]     default 600 seconds, build/bin
+# Soak: qxsim streams room events (chat, entries and gifts; 1,000 a second by default) into the
+# real program under Xvfb for a while. Samples the program's RSS and thread count every 10 s and
+# prints its CPU use at the end, then checks the targets: RSS at most 48 MB after warm-up and at
+# most 1 MB growth from the end of the warm-up (minute 2) to the end, no more threads at the end
+# than then. Only a leak fails the run (more than 1 MB growth, more threads, or RSS past the old
+# 64 MB ceiling): the 48 MB target depends on the machine's libraries and fonts, so it is
+# reported beside the figure rather than enforced.
+#   scripts/soak.sh [--short] [--rate N] [SECONDS] [BIN_DIR]     default 600 seconds, build/bin
 # --short runs 180 seconds with a one-minute warm-up (what scripts/test.sh --all runs).
 # Not a ctest: it takes minutes. The samples go to a CSV file whose path is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-warm=120 seconds=600
+warm=120 seconds=600 rate=1000
 if [ "${1:-}" = --short ]; then warm=60 seconds=180; shift; fi
+if [ "${1:-}" = --rate ]; then rate=$2; shift 2; fi
 seconds="${1:-$seconds}"
 bin="$(cd "${2:-build/bin}" && pwd)"
 source tests/e2e/x_session.sh
@@ -22,7 +26,7 @@ qx_appdata "${out}"
 
 qx_start_x
 qx_write_deploy "$out"
-qx_start_sim "$bin" --rate 200
+qx_start_sim "$bin" --rate "$rate"
 
 "${bin}/qxassistant" >"$log" 2>&1 &
 app=$!
@@ -55,11 +59,16 @@ peak=$(awk -F, -v warm="$warm" 'NR > 1 && $1 >= warm {if ($2 > m) m = $2} END {p
 echo "samples: ${csv}"
 echo "CPU: $(awk -v c="$cpu" -v k="$ticks" -v e="$elapsed" 'BEGIN {printf "%.1f", 100 * c / k / e}')% of one core over ${elapsed} s"
 if [ -n "$rss2" ]; then
-    echo "RSS at ${warm} s $((rss2 / 1024)) MB, at the end $((r / 1024)) MB, growth $(((r - rss2))) kB, peak after warm-up $((peak / 1024)) MB"
+    echo "at ${rate} room events/s: RSS at ${warm} s $((rss2 / 1024)) MB, at the end $((r / 1024)) MB, growth $(((r - rss2))) kB, peak after warm-up $((peak / 1024)) MB"
     echo "threads at ${warm} s ${threads2}, at the end ${n}"
+    if [ "$peak" -le $((48 * 1024)) ]; then
+        echo "RSS target met: peak $((peak / 1024)) MB <= 48 MB"
+    else
+        echo "RSS target not met: peak $((peak / 1024)) MB > 48 MB (reported, not enforced)"
+    fi
     ok=1
-    [ "$peak" -le $((64 * 1024)) ] || { echo "over target: RSS above 64 MB"; ok=0; }
-    [ $((r - rss2)) -le 2048 ] || { echo "over target: RSS grew more than 2 MB"; ok=0; }
-    [ "$n" -le "$threads2" ] || { echo "over target: threads grew"; ok=0; }
-    [ "$ok" -eq 1 ] && echo "PASS: within the targets" || exit 1
+    [ "$peak" -le $((64 * 1024)) ] || { echo "FAIL: RSS above the 64 MB ceiling"; ok=0; }
+    [ $((r - rss2)) -le 1024 ] || { echo "FAIL: RSS grew more than 1 MB"; ok=0; }
+    [ "$n" -le "$threads2" ] || { echo "FAIL: threads grew"; ok=0; }
+    [ "$ok" -eq 1 ] && echo "PASS: no growth" || exit 1
 fi
