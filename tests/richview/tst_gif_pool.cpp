@@ -161,7 +161,8 @@ void TestGifPool::streamingSwitch_data() {
     QTest::newRow("524,288 bytes are decoded into the cache") << 524288 << false << 0 << 24;
     QTest::newRow("one byte more is streamed") << 524289 << true << 1 << 24;
     // 4 frames of 400 x 400 take 640,000 bytes even at 8 bits a pixel: over a quarter of the
-    // cache, however small the file.
+    // cache, however small the file. (A stream's delay is shortened by the time a frame of that
+    // size takes to decode, which QMovie subtracts.)
     QTest::newRow("a small file of large frames is streamed") << 0 << true << 1 << 400;
 }
 
@@ -184,7 +185,11 @@ void TestGifPool::streamingSwitch() {
         const int expected = (firstMove + i) % 4;
         QCOMPARE(movie.currentFrameNumber(), expected);
         QCOMPARE(movie.currentPixmap().toImage().pixel(0, 0), FrameColor(expected).rgba());
-        QCOMPARE(movie.nextFrameDelay(), 100);
+        if (side == 24) {
+            QCOMPARE(movie.nextFrameDelay(), 100);
+        } else {
+            QVERIFY(movie.nextFrameDelay() > 0 && movie.nextFrameDelay() <= 100);
+        }
     }
 }
 
