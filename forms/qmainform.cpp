@@ -17,6 +17,7 @@
 #include "forms/placement.h"
 #include "forms/qinterationform.h"
 #include "forms/window_hooks.h"
+#include "forms/window_mouse_router.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
@@ -105,12 +106,16 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     m_publicChatWidget = findChild<QWidget*>(QStringLiteral("publicChatWidget"));
     m_hUserInfoWidget = findChild<QWidget*>(QStringLiteral("hUserInfoWidget"));
 
+    m_mouseRouter = new WindowMouseRouter(this);
     if (m_giftView) {
         m_giftPane = std::make_unique<GiftPane>(m_feed, m_giftView, m_giftStack, m_filters);
         m_giftView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_giftView->setFocusPolicy(Qt::NoFocus);
         m_giftCover = new QLayoutWidget(m_giftView);
-        m_giftCover->resize(m_giftView->size());
+        m_giftCover->setFixedSize(m_giftView->size());
+        // The cover follows the view's size, in the overlay and in the gift window alike.
+        m_giftView->installEventFilter(this);
+        m_mouseRouter->watch(m_giftView->viewport());
     }
     if (m_chatView) {
         m_chatView->installEventFilter(this);
@@ -121,6 +126,9 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
         m_chatCover->installEventFilter(this);
         m_chatCover->resize(m_chatView->width() - 18, m_chatView->height());
         m_chatCover->move(18, 0);
+        // The strip left of the cover keeps the hover tips of the line's badges; its presses
+        // still move, resize and open the menu.
+        m_mouseRouter->watch(m_chatView->viewport());
     }
 
     m_btnInteraction = findChild<QPushButton*>(QStringLiteral("btnInteraction"));
@@ -436,7 +444,8 @@ void QMainForm::_splitChatAndGiftMessage() {
     if (!m_giftStack) return;
     const int g = m_giftStack->height();
     if (!m_giftWindow) {
-        m_giftWindow = new GiftMessageContainer(this, m_giftCover);
+        m_giftWindow = new GiftMessageContainer(this);
+        connect(m_giftWindow, &GiftMessageContainer::menuRequested, this, &QMainForm::showMenu);
         m_giftWindow->hide();
         m_giftWindow->linkLight()->setState(m_linkState);
         m_giftWindow->linkLight()->setInfoSource(m_linkInfo);
@@ -495,7 +504,9 @@ void QMainForm::onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason
     if (reason == QSystemTrayIcon::Context) showMenu();
 }
 
-void QMainForm::showMenu() {
+void QMainForm::showMenu() { showMenuAt(QCursor::pos() + QPoint(5, 5)); }
+
+void QMainForm::showMenuAt(const QPoint& at) {
     QUI::QXmlMenuEx menu;
     menu.loadFile(QStringLiteral(":/assistant/mainmenu.xml"), QStringLiteral("MainMenu"));
     menu.setItemText(QStringLiteral("HIDE_MAIN_WINDOW"),
@@ -503,7 +514,7 @@ void QMainForm::showMenu() {
     menu.setItemText(QStringLiteral("FIXED_MAIN_WINDOW"),
                      m_fixed ? QStringLiteral("取消固定窗口") : QStringLiteral("固定窗口"));
     QPointer<QMainForm> self(this);
-    const QString id = menu.exec(QCursor::pos() + QPoint(5, 5));
+    const QString id = m_menuRunner ? m_menuRunner(menu, at) : menu.exec(at);
     if (self && !id.isEmpty()) runMenuCommand(id);
 }
 
@@ -549,6 +560,8 @@ void QMainForm::showEvent(QShowEvent* event) {
 }
 
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_giftView && event->type() == QEvent::Resize && m_giftCover)
+        m_giftCover->setFixedSize(m_giftView->size());
     if ((watched == m_chatCover && event->type() == QEvent::Enter) ||
         (watched == m_chatView && event->type() == QEvent::Leave)) {
         if (m_chatView) m_chatView->hideTip();

@@ -30,6 +30,10 @@ class QInterationForm;
 class QPushButton;
 class QRichTextEdit;
 class QStackedWidget;
+class WindowMouseRouter;
+namespace QUI {
+class QXmlMenuEx;
+}
 namespace netpacket {
 class PacketPublicChat;
 class PacketEnterInfo;
@@ -80,6 +84,11 @@ public:
     void addOutageLines(int seconds);
     void addBackOnAirLine();
 
+    // Runs the popup menu at `at` (global) and answers the chosen item's id, or nothing. The
+    // default runs it modally; tests put their own in to see the menu open without a modal loop.
+    using MenuRunner = std::function<QString(QUI::QXmlMenuEx& menu, const QPoint& at)>;
+    void setMenuRunner(MenuRunner runner) { m_menuRunner = std::move(runner); }
+
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
     // Sets the click-through state; the gift window follows when asked (menu) and not for the
@@ -110,6 +119,7 @@ private:
     void connectController();
     void loadSettings();
     void showMenu();
+    void showMenuAt(const QPoint& at);
     void merge();
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
@@ -137,6 +147,9 @@ private:
     QRichTextEdit* m_giftView = nullptr;
     QLayoutWidget* m_chatCover = nullptr;
     QLayoutWidget* m_giftCover = nullptr;
+    // Presses, drags and releases over the views' viewports go to the window they are in.
+    WindowMouseRouter* m_mouseRouter = nullptr;
+    MenuRunner m_menuRunner;
 
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;
