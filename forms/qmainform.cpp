@@ -18,6 +18,7 @@
 #include "forms/qinterationform.h"
 #include "forms/window_hooks.h"
 #include "forms/window_mouse_router.h"
+#include "forms/window_place_keeper.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
@@ -145,11 +146,22 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     m_tray->setIcon(QIcon(QStringLiteral(":/common/talk.png")));
     m_tray->setToolTip(QStringLiteral("QX直播弹幕助手"));
     connect(m_tray, &QSystemTrayIcon::activated, this, &QMainForm::onSystemTrayIconClicked);
+    // Remembered with the gift pane in it: a split at start-up takes the pane off again.
+    m_place = new WindowPlaceKeeper(this, QStringLiteral("overlay"), [this] {
+        QRect frame = geometry();
+        if (m_split && m_giftWindow && m_giftPaneHeight > 0)
+            frame.setHeight(frame.height() + m_giftPaneHeight);
+        return frame;
+    });
+    m_place->restore();
     // Last, so no packet reaches a window half built.
     if (m_feed) m_feed->Subscribe(this);
 }
 
 QMainForm::~QMainForm() {
+    // A program ended by a signal closes no window: the places are stored here too.
+    for (WindowPlaceKeeper* keeper : {m_place, m_giftPlace.data(), m_interactionPlace.data()})
+        if (keeper) keeper->save();
     disconnect_all();
     if (m_feed) m_feed->Unsubscribe(this);
     m_giftPane.reset();
@@ -420,7 +432,8 @@ void QMainForm::onBtnInterationClicked() {
     if (!m_interationForm) {
         // It counts from the feed by itself while its count runs.
         m_interationForm = new QInterationForm(this, m_feed);
-        PlaceBesideOverlay(this, m_interationForm);
+        m_interactionPlace = new WindowPlaceKeeper(m_interationForm, QStringLiteral("interaction"));
+        if (!m_interactionPlace->restore()) PlaceBesideOverlay(this, m_interationForm);
         m_interationForm->hide();
     }
     // The window's own state, not a flag of ours: a counter closed from outside (and so deleted)
@@ -443,18 +456,22 @@ void QMainForm::_onSplitGiftMessageChecked(bool on) {
 void QMainForm::_splitChatAndGiftMessage() {
     if (!m_giftStack) return;
     const int g = m_giftStack->height();
+    bool placed = false;  // a new gift window put back where it was, at its size
     if (!m_giftWindow) {
         m_giftWindow = new GiftMessageContainer(this);
         connect(m_giftWindow, &GiftMessageContainer::menuRequested, this, &QMainForm::showMenu);
         m_giftWindow->hide();
         m_giftWindow->linkLight()->setState(m_linkState);
         m_giftWindow->linkLight()->setInfoSource(m_linkInfo);
+        m_giftPlace = new WindowPlaceKeeper(m_giftWindow, QStringLiteral("gift"));
+        placed = m_giftPlace->restore();
         const QRect frame(mapToGlobal(QPoint(0, 0)), size());
-        if (const auto offset = GiftWindowOffset(frame, g, ScreenRects()))
-            m_giftWindow->move(frame.topLeft() + *offset);
+        if (!placed)
+            if (const auto offset = GiftWindowOffset(frame, g, ScreenRects()))
+                m_giftWindow->move(frame.topLeft() + *offset);
     }
     m_split = true;
-    m_giftWindow->resize(m_giftStack->size());
+    if (!placed) m_giftWindow->resize(m_giftStack->size());
     m_giftWindow->show();
     qCInfo(lcForms, "gift window shown");
     if (QLayout* layout = m_giftWindow->mainWidget()->layout()) layout->addWidget(m_giftStack);

@@ -31,6 +31,7 @@ class QPushButton;
 class QRichTextEdit;
 class QStackedWidget;
 class WindowMouseRouter;
+class WindowPlaceKeeper;
 namespace QUI {
 class QXmlMenuEx;
 }
@@ -150,6 +151,10 @@ private:
     // Presses, drags and releases over the views' viewports go to the window they are in.
     WindowMouseRouter* m_mouseRouter = nullptr;
     MenuRunner m_menuRunner;
+    // Where the overlay and its companion windows were, kept per set of screens.
+    WindowPlaceKeeper* m_place = nullptr;
+    QPointer<WindowPlaceKeeper> m_giftPlace;
+    QPointer<WindowPlaceKeeper> m_interactionPlace;
 
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;
