@@ -10,7 +10,8 @@
 
 GiftMessageContainer::GiftMessageContainer(QWidget* parent) : QUI::QFramelessDialog(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Like the overlay: a frameless tool window kept above others.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMinimumSize(280, 105);
     new EdgeResizer(this, kResizeBorder);
     setWindowTitle(QStringLiteral("QX直播弹幕助手－礼物"));

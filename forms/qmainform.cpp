@@ -16,9 +16,11 @@
 #include "forms/message_view_writer.h"
 #include "forms/placement.h"
 #include "forms/qinterationform.h"
+#include "forms/wayland_session.h"
 #include "forms/window_hooks.h"
 #include "forms/window_mouse_router.h"
 #include "forms/window_place_keeper.h"
+#include "log/file_log.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
@@ -35,6 +37,7 @@ QX_XMLUI_USE(QRichTextEdit)
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,8 +63,10 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     setObjectName(QStringLiteral("clientMainForm"));
     setWindowTitle(QStringLiteral("QX直播弹幕助手"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A splash-type frameless window: no task-bar button, above other windows.
-    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A frameless tool window that stays on top: no task-bar button, and a type window managers
+    // and compositors keep above other windows (a splash window stays in the normal layer on
+    // some of them).
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     new EdgeResizer(this, kResizeBorder);
     QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qmainform.qss"));
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qmainform.xml"), this);
@@ -154,8 +159,21 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
         return frame;
     });
     m_place->restore();
+    LogSessionLimits();
     // Last, so no packet reaches a window half built.
     if (m_feed) m_feed->Subscribe(this);
+}
+
+void QMainForm::LogSessionLimits() {
+    static bool logged = false;
+    if (logged) return;
+    logged = true;
+    const QString platform = QGuiApplication::platformName();
+    const QString line = SessionLimitsLine(
+        platform, CapabilitiesOf(platform, QSystemTrayIcon::isSystemTrayAvailable()));
+    if (line.isEmpty()) return;
+    qCWarning(lcForms, "%s", qPrintable(line));
+    LogWrite("%s", line.toUtf8().constData());
 }
 
 QMainForm::~QMainForm() {
@@ -418,12 +436,10 @@ void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
     m_fixed = fixed;
     AssistantLogic::Instance()->SetOverlayPinned(fixed);
     qCInfo(lcForms, "overlay click-through %s", fixed ? "on" : "off");
-    // The flag must go on the shown window's handle: changing the widget's flags would re-create
-    // the window, which some window managers refuse.
-    if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, fixed);
-    if (withGiftWindow && m_giftWindow)
-        if (QWindow* g = m_giftWindow->windowHandle())
-            g->setFlag(Qt::WindowTransparentForInput, fixed);
+    // On the shown window's handle: changing the widget's flags would re-create the window,
+    // which some window managers refuse.
+    SetClickThrough(windowHandle(), fixed);
+    if (withGiftWindow && m_giftWindow) SetClickThrough(m_giftWindow->windowHandle(), fixed);
 }
 
 // ---- companion windows --------------------------------------------------------------------------
@@ -480,9 +496,7 @@ void QMainForm::_splitChatAndGiftMessage() {
     m_giftPaneHeight = g;
     resize(width(), height() - g);
     if (m_giftSplit) m_giftSplit->hide();
-    if (m_fixed)
-        if (QWindow* w = m_giftWindow->windowHandle())
-            w->setFlag(Qt::WindowTransparentForInput, true);
+    if (m_fixed) SetClickThrough(m_giftWindow->windowHandle(), true);
 }
 
 void QMainForm::merge() {
@@ -518,7 +532,18 @@ void QMainForm::_onLoginStatus(int status) {
 // ---- menu ------------------------------------------------------------------------------------
 
 void QMainForm::onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Context) showMenu();
+    if (reason != QSystemTrayIcon::Context) return;
+    // The menu's size before it is built: its entries' heights and a usual width.
+    int menuHeight = 0;
+    {
+        QUI::QXmlMenuEx probe;
+        probe.loadFile(QStringLiteral(":/assistant/mainmenu.xml"), QStringLiteral("MainMenu"));
+        for (const QUI::XmlMenuItem* item : probe.items())
+            menuHeight += item->separator ? probe.separatorHeight() : probe.itemHeight();
+    }
+    const QRect overlay(mapToGlobal(QPoint(0, 0)), size());
+    showMenuAt(TrayMenuPosition(IsNativeWayland(), QCursor::pos(), m_tray->geometry(), overlay,
+                                QSize(160, menuHeight)));
 }
 
 void QMainForm::showMenu() { showMenuAt(QCursor::pos() + QPoint(5, 5)); }
@@ -572,8 +597,7 @@ void QMainForm::showEvent(QShowEvent* event) {
     setAttribute(Qt::WA_Moved);
     if (m_tray) m_tray->show();
     // A click-through state set while hidden goes onto the new window handle.
-    if (m_fixed)
-        if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, true);
+    if (m_fixed) SetClickThrough(windowHandle(), true);
 }
 
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {

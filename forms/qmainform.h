@@ -121,6 +121,8 @@ private:
     void loadSettings();
     void showMenu();
     void showMenuAt(const QPoint& at);
+    // Once per process, on a native Wayland session: what it cannot do and what helps.
+    static void LogSessionLimits();
     void merge();
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
