@@ -159,12 +159,12 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
         return frame;
     });
     m_place->restore();
-    LogSessionLimits();
+    logSessionLimits();
     // Last, so no packet reaches a window half built.
     if (m_feed) m_feed->Subscribe(this);
 }
 
-void QMainForm::LogSessionLimits() {
+void QMainForm::logSessionLimits() {
     static bool logged = false;
     if (logged) return;
     logged = true;

@@ -122,7 +122,7 @@ private:
     void showMenu();
     void showMenuAt(const QPoint& at);
     // Once per process, on a native Wayland session: what it cannot do and what helps.
-    static void LogSessionLimits();
+    static void logSessionLimits();
     void merge();
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
