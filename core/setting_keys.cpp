@@ -164,3 +164,7 @@ int readFontPixelSize() { return FontPixelSize(readSettingInt(Setting::FontSize)
 bool isVersionSuppressed(const QString& versionText) {
     return LenientInt(ReadSetting(versionText)) != 0;
 }
+
+QString windowPlaceKey(const QString& window, const QString& screenSet) {
+    return window + QStringLiteral("_place_") + screenSet;
+}

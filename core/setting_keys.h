@@ -111,3 +111,8 @@ int readFontPixelSize();
 
 // The update prompt remembers "do not remind me" per offered version text: one key per version.
 bool isVersionSuppressed(const QString& versionText);
+
+// Where a window was last, for one arrangement of screens: "<window>_place_<screen set>" holds
+// "x,y,width,height" (the window's frame in global coordinates). The screen set is a short digest
+// of the screens' names and geometries, so each arrangement keeps its own places.
+QString windowPlaceKey(const QString& window, const QString& screenSet);

@@ -2,17 +2,16 @@
 
 #include "forms/edge_resize.h"
 #include "forms/link_light.h"
-#include "xmlui/layout_widget.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
-GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftCover)
-    : QUI::QFramelessDialog(parent), m_giftCover(giftCover) {
+GiftMessageContainer::GiftMessageContainer(QWidget* parent) : QUI::QFramelessDialog(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Like the overlay: a frameless tool window kept above others.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMinimumSize(280, 105);
     new EdgeResizer(this, kResizeBorder);
     setWindowTitle(QStringLiteral("QX直播弹幕助手－礼物"));
@@ -28,10 +27,18 @@ GiftMessageContainer::GiftMessageContainer(QWidget* parent, QLayoutWidget* giftC
 void GiftMessageContainer::resizeEvent(QResizeEvent* event) {
     QUI::QFramelessDialog::resizeEvent(event);
     m_mainWidget->setFixedSize(size());
-    if (m_giftCover) m_giftCover->setFixedSize(size());
     // Over the pane, clear of the resize band.
     m_linkLight->move(width() - LinkLight::kSize - 6, 6);
     m_linkLight->raise();
+}
+
+void GiftMessageContainer::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        emit menuRequested();
+        return;
+    }
+    QUI::QFramelessDialog::mouseReleaseEvent(event);
 }
 
 void GiftMessageContainer::keyPressEvent(QKeyEvent* event) {

@@ -6,7 +6,6 @@
 #include "xmlui/frameless_dialog.h"
 
 class LinkLight;
-class QLayoutWidget;
 
 class GiftMessageContainer : public QUI::QFramelessDialog, public sigslot::has_slots {
     Q_OBJECT
@@ -14,19 +13,23 @@ class GiftMessageContainer : public QUI::QFramelessDialog, public sigslot::has_s
 public:
     static constexpr int kResizeBorder = 3;
 
-    GiftMessageContainer(QWidget* parent, QLayoutWidget* giftCover);
+    explicit GiftMessageContainer(QWidget* parent);
 
     QWidget* mainWidget() const { return m_mainWidget; }
     // The link light, in the top right corner over the gift pane.
     LinkLight* linkLight() const { return m_linkLight; }
 
+signals:
+    // A right click anywhere on the window: the overlay opens its menu.
+    void menuRequested();
+
 protected:
     // Escape would reject the dialog, which hides it; these windows stay until closed.
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QWidget* m_mainWidget = nullptr;
-    QLayoutWidget* m_giftCover = nullptr;
     LinkLight* m_linkLight = nullptr;
 };

@@ -16,7 +16,11 @@
 #include "forms/message_view_writer.h"
 #include "forms/placement.h"
 #include "forms/qinterationform.h"
+#include "forms/wayland_session.h"
 #include "forms/window_hooks.h"
+#include "forms/window_mouse_router.h"
+#include "forms/window_place_keeper.h"
+#include "log/file_log.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_public_chat.h"
 #include "netpacket/packet_replies.h"
@@ -33,6 +37,7 @@ QX_XMLUI_USE(QRichTextEdit)
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -58,8 +63,10 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     setObjectName(QStringLiteral("clientMainForm"));
     setWindowTitle(QStringLiteral("QX直播弹幕助手"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A splash-type frameless window: no task-bar button, above other windows.
-    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A frameless tool window that stays on top: no task-bar button, and a type window managers
+    // and compositors keep above other windows (a splash window stays in the normal layer on
+    // some of them).
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     new EdgeResizer(this, kResizeBorder);
     QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qmainform.qss"));
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qmainform.xml"), this);
@@ -105,12 +112,16 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     m_publicChatWidget = findChild<QWidget*>(QStringLiteral("publicChatWidget"));
     m_hUserInfoWidget = findChild<QWidget*>(QStringLiteral("hUserInfoWidget"));
 
+    m_mouseRouter = new WindowMouseRouter(this);
     if (m_giftView) {
         m_giftPane = std::make_unique<GiftPane>(m_feed, m_giftView, m_giftStack, m_filters);
         m_giftView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_giftView->setFocusPolicy(Qt::NoFocus);
         m_giftCover = new QLayoutWidget(m_giftView);
-        m_giftCover->resize(m_giftView->size());
+        m_giftCover->setFixedSize(m_giftView->size());
+        // The cover follows the view's size, in the overlay and in the gift window alike.
+        m_giftView->installEventFilter(this);
+        m_mouseRouter->watch(m_giftView->viewport());
     }
     if (m_chatView) {
         m_chatView->installEventFilter(this);
@@ -121,6 +132,9 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
         m_chatCover->installEventFilter(this);
         m_chatCover->resize(m_chatView->width() - 18, m_chatView->height());
         m_chatCover->move(18, 0);
+        // The strip left of the cover keeps the hover tips of the line's badges; its presses
+        // still move, resize and open the menu.
+        m_mouseRouter->watch(m_chatView->viewport());
     }
 
     m_btnInteraction = findChild<QPushButton*>(QStringLiteral("btnInteraction"));
@@ -137,11 +151,35 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     m_tray->setIcon(QIcon(QStringLiteral(":/common/talk.png")));
     m_tray->setToolTip(QStringLiteral("QX直播弹幕助手"));
     connect(m_tray, &QSystemTrayIcon::activated, this, &QMainForm::onSystemTrayIconClicked);
+    // Remembered with the gift pane in it: a split at start-up takes the pane off again.
+    m_place = new WindowPlaceKeeper(this, QStringLiteral("overlay"), [this] {
+        QRect frame = geometry();
+        if (m_split && m_giftWindow && m_giftPaneHeight > 0)
+            frame.setHeight(frame.height() + m_giftPaneHeight);
+        return frame;
+    });
+    m_place->restore();
+    logSessionLimits();
     // Last, so no packet reaches a window half built.
     if (m_feed) m_feed->Subscribe(this);
 }
 
+void QMainForm::logSessionLimits() {
+    static bool logged = false;
+    if (logged) return;
+    logged = true;
+    const QString platform = QGuiApplication::platformName();
+    const QString line = SessionLimitsLine(
+        platform, CapabilitiesOf(platform, QSystemTrayIcon::isSystemTrayAvailable()));
+    if (line.isEmpty()) return;
+    qCWarning(lcForms, "%s", qPrintable(line));
+    LogWrite("%s", line.toUtf8().constData());
+}
+
 QMainForm::~QMainForm() {
+    // A program ended by a signal closes no window: the places are stored here too.
+    for (WindowPlaceKeeper* keeper : {m_place, m_giftPlace.data(), m_interactionPlace.data()})
+        if (keeper) keeper->save();
     disconnect_all();
     if (m_feed) m_feed->Unsubscribe(this);
     m_giftPane.reset();
@@ -398,12 +436,10 @@ void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
     m_fixed = fixed;
     AssistantLogic::Instance()->SetOverlayPinned(fixed);
     qCInfo(lcForms, "overlay click-through %s", fixed ? "on" : "off");
-    // The flag must go on the shown window's handle: changing the widget's flags would re-create
-    // the window, which some window managers refuse.
-    if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, fixed);
-    if (withGiftWindow && m_giftWindow)
-        if (QWindow* g = m_giftWindow->windowHandle())
-            g->setFlag(Qt::WindowTransparentForInput, fixed);
+    // On the shown window's handle: changing the widget's flags would re-create the window,
+    // which some window managers refuse.
+    SetClickThrough(windowHandle(), fixed);
+    if (withGiftWindow && m_giftWindow) SetClickThrough(m_giftWindow->windowHandle(), fixed);
 }
 
 // ---- companion windows --------------------------------------------------------------------------
@@ -412,7 +448,8 @@ void QMainForm::onBtnInterationClicked() {
     if (!m_interationForm) {
         // It counts from the feed by itself while its count runs.
         m_interationForm = new QInterationForm(this, m_feed);
-        PlaceBesideOverlay(this, m_interationForm);
+        m_interactionPlace = new WindowPlaceKeeper(m_interationForm, QStringLiteral("interaction"));
+        if (!m_interactionPlace->restore()) PlaceBesideOverlay(this, m_interationForm);
         m_interationForm->hide();
     }
     // The window's own state, not a flag of ours: a counter closed from outside (and so deleted)
@@ -435,17 +472,22 @@ void QMainForm::_onSplitGiftMessageChecked(bool on) {
 void QMainForm::_splitChatAndGiftMessage() {
     if (!m_giftStack) return;
     const int g = m_giftStack->height();
+    bool placed = false;  // a new gift window put back where it was, at its size
     if (!m_giftWindow) {
-        m_giftWindow = new GiftMessageContainer(this, m_giftCover);
+        m_giftWindow = new GiftMessageContainer(this);
+        connect(m_giftWindow, &GiftMessageContainer::menuRequested, this, &QMainForm::showMenu);
         m_giftWindow->hide();
         m_giftWindow->linkLight()->setState(m_linkState);
         m_giftWindow->linkLight()->setInfoSource(m_linkInfo);
+        m_giftPlace = new WindowPlaceKeeper(m_giftWindow, QStringLiteral("gift"));
+        placed = m_giftPlace->restore();
         const QRect frame(mapToGlobal(QPoint(0, 0)), size());
-        if (const auto offset = GiftWindowOffset(frame, g, ScreenRects()))
-            m_giftWindow->move(frame.topLeft() + *offset);
+        if (!placed)
+            if (const auto offset = GiftWindowOffset(frame, g, ScreenRects()))
+                m_giftWindow->move(frame.topLeft() + *offset);
     }
     m_split = true;
-    m_giftWindow->resize(m_giftStack->size());
+    if (!placed) m_giftWindow->resize(m_giftStack->size());
     m_giftWindow->show();
     qCInfo(lcForms, "gift window shown");
     if (QLayout* layout = m_giftWindow->mainWidget()->layout()) layout->addWidget(m_giftStack);
@@ -454,9 +496,7 @@ void QMainForm::_splitChatAndGiftMessage() {
     m_giftPaneHeight = g;
     resize(width(), height() - g);
     if (m_giftSplit) m_giftSplit->hide();
-    if (m_fixed)
-        if (QWindow* w = m_giftWindow->windowHandle())
-            w->setFlag(Qt::WindowTransparentForInput, true);
+    if (m_fixed) SetClickThrough(m_giftWindow->windowHandle(), true);
 }
 
 void QMainForm::merge() {
@@ -492,10 +532,23 @@ void QMainForm::_onLoginStatus(int status) {
 // ---- menu ------------------------------------------------------------------------------------
 
 void QMainForm::onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Context) showMenu();
+    if (reason != QSystemTrayIcon::Context) return;
+    // The menu's size before it is built: its entries' heights and a usual width.
+    int menuHeight = 0;
+    {
+        QUI::QXmlMenuEx probe;
+        probe.loadFile(QStringLiteral(":/assistant/mainmenu.xml"), QStringLiteral("MainMenu"));
+        for (const QUI::XmlMenuItem* item : probe.items())
+            menuHeight += item->separator ? probe.separatorHeight() : probe.itemHeight();
+    }
+    const QRect overlay(mapToGlobal(QPoint(0, 0)), size());
+    showMenuAt(TrayMenuPosition(IsNativeWayland(), QCursor::pos(), m_tray->geometry(), overlay,
+                                QSize(160, menuHeight)));
 }
 
-void QMainForm::showMenu() {
+void QMainForm::showMenu() { showMenuAt(QCursor::pos() + QPoint(5, 5)); }
+
+void QMainForm::showMenuAt(const QPoint& at) {
     QUI::QXmlMenuEx menu;
     menu.loadFile(QStringLiteral(":/assistant/mainmenu.xml"), QStringLiteral("MainMenu"));
     menu.setItemText(QStringLiteral("HIDE_MAIN_WINDOW"),
@@ -503,7 +556,7 @@ void QMainForm::showMenu() {
     menu.setItemText(QStringLiteral("FIXED_MAIN_WINDOW"),
                      m_fixed ? QStringLiteral("取消固定窗口") : QStringLiteral("固定窗口"));
     QPointer<QMainForm> self(this);
-    const QString id = menu.exec(QCursor::pos() + QPoint(5, 5));
+    const QString id = m_menuRunner ? m_menuRunner(menu, at) : menu.exec(at);
     if (self && !id.isEmpty()) runMenuCommand(id);
 }
 
@@ -544,11 +597,12 @@ void QMainForm::showEvent(QShowEvent* event) {
     setAttribute(Qt::WA_Moved);
     if (m_tray) m_tray->show();
     // A click-through state set while hidden goes onto the new window handle.
-    if (m_fixed)
-        if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, true);
+    if (m_fixed) SetClickThrough(windowHandle(), true);
 }
 
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_giftView && event->type() == QEvent::Resize && m_giftCover)
+        m_giftCover->setFixedSize(m_giftView->size());
     if ((watched == m_chatCover && event->type() == QEvent::Enter) ||
         (watched == m_chatView && event->type() == QEvent::Leave)) {
         if (m_chatView) m_chatView->hideTip();

@@ -30,6 +30,11 @@ class QInterationForm;
 class QPushButton;
 class QRichTextEdit;
 class QStackedWidget;
+class WindowMouseRouter;
+class WindowPlaceKeeper;
+namespace QUI {
+class QXmlMenuEx;
+}
 namespace netpacket {
 class PacketPublicChat;
 class PacketEnterInfo;
@@ -80,6 +85,11 @@ public:
     void addOutageLines(int seconds);
     void addBackOnAirLine();
 
+    // Runs the popup menu at `at` (global) and answers the chosen item's id, or nothing. The
+    // default runs it modally; tests put their own in to see the menu open without a modal loop.
+    using MenuRunner = std::function<QString(QUI::QXmlMenuEx& menu, const QPoint& at)>;
+    void setMenuRunner(MenuRunner runner) { m_menuRunner = std::move(runner); }
+
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
     // Sets the click-through state; the gift window follows when asked (menu) and not for the
@@ -110,6 +120,9 @@ private:
     void connectController();
     void loadSettings();
     void showMenu();
+    void showMenuAt(const QPoint& at);
+    // Once per process, on a native Wayland session: what it cannot do and what helps.
+    static void logSessionLimits();
     void merge();
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
@@ -137,6 +150,13 @@ private:
     QRichTextEdit* m_giftView = nullptr;
     QLayoutWidget* m_chatCover = nullptr;
     QLayoutWidget* m_giftCover = nullptr;
+    // Presses, drags and releases over the views' viewports go to the window they are in.
+    WindowMouseRouter* m_mouseRouter = nullptr;
+    MenuRunner m_menuRunner;
+    // Where the overlay and its companion windows were, kept per set of screens.
+    WindowPlaceKeeper* m_place = nullptr;
+    QPointer<WindowPlaceKeeper> m_giftPlace;
+    QPointer<WindowPlaceKeeper> m_interactionPlace;
 
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;

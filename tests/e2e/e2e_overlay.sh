@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: qxsim and qxassistant under Xvfb (compositor and tray running), driven by xdotool.
 #   99999 -> the error tip; 10002 -> the result page with "不在麦上"; 10001 -> the overlay fills
-#   with chat, entries and gifts; the hot key from the settings file toggles click-through (a
+#   with chat, entries and gifts in a stay-on-top tool window that a left drag over the chat
+#   view's strip moves; the hot key from the settings file toggles click-through (a
 #   click reaches the window beneath, then no longer does); logout from the menu brings the login
 #   window back; "split_gift_message" = 1 opens the gift window; qxsim dropping the link is
 #   followed by lines flowing again; "退出软件" ends the program.
@@ -81,6 +82,29 @@ grep -q "进入直播间\|enter" "$QX_SIM_LOG" || true
 qx_shot 03-overlay
 echo "overlay: ${chat} chat and entry lines, ${gifts} gift lines"
 
+# A stay-on-top tool window: window managers keep such a window above (a splash one is not
+# everywhere).
+keeps_above() {
+    xprop -id "$1" _NET_WM_WINDOW_TYPE _NET_WM_STATE | tr '\n' ' ' |
+        grep -q "_NET_WM_WINDOW_TYPE_UTILITY.*_NET_WM_STATE_ABOVE"
+}
+keeps_above "$overlay" || qx_fail "the overlay is not a stay-on-top tool window: $(xprop -id "$overlay" _NET_WM_WINDOW_TYPE _NET_WM_STATE)"
+
+# A left drag that starts on the chat view's strip left of its cover moves the overlay.
+eval "$(xdotool getwindowgeometry --shell "$overlay")"
+xdotool mousemove $((X + 10)) $((Y + 120)) mousedown 1
+for step in 1 2 3 4; do xdotool mousemove $((X + 10 + 15 * step)) $((Y + 120 + 10 * step)); sleep 0.1; done
+xdotool mouseup 1
+sleep 0.5
+moved_x=$X moved_y=$Y
+eval "$(xdotool getwindowgeometry --shell "$overlay")"
+[ "$X" -eq $((moved_x + 60)) ] && [ "$Y" -eq $((moved_y + 40)) ] ||
+    qx_fail "a drag over the chat strip did not move the overlay (${moved_x},${moved_y} -> ${X},${Y})"
+xdotool mousemove $((X + 10)) $((Y + 120)) mousedown 1
+for step in 1 2 3 4; do xdotool mousemove $((X + 10 - 15 * step)) $((Y + 120 - 10 * step)); sleep 0.1; done
+xdotool mouseup 1
+sleep 0.5
+
 # 4. Click-through with the hot key from the settings file.
 eval "$(xdotool getwindowgeometry --shell "$overlay")"
 OX=$X
@@ -136,7 +160,8 @@ shown_before=$(qx_log_has "overlay shown")
 type_number 10001
 qx_wait_log "overlay shown" 20 "$shown_before" || qx_fail "the second join did not open the overlay"
 qx_wait_log "gift window shown" 10 || qx_fail "split_gift_message=1 did not open the gift window"
-qx_wait_window "QX直播弹幕助手－礼物" 10 >/dev/null || qx_fail "the gift window is not visible"
+gift=$(qx_wait_window "QX直播弹幕助手－礼物" 10) || qx_fail "the gift window is not visible"
+keeps_above "$gift" || qx_fail "the gift window is not a stay-on-top tool window"
 sleep 4
 qx_shot 06-split
 

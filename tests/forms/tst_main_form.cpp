@@ -305,11 +305,13 @@ private slots:
 
         const int height = form.height();
         auto* giftStack = form.findChild<QStackedWidget*>(QStringLiteral("giftStacedWidget"));
+        // The overlay gives up the pane's height; the gift window may keep a size of its own.
+        const int paneHeight = giftStack->height();
         form._onSplitGiftMessageChecked(true);
         QVERIFY(form.isSplit());
         QVERIFY(form.giftWindow() && form.giftWindow()->isVisible());
         QCOMPARE(giftStack->parentWidget(), form.giftWindow()->mainWidget());
-        QCOMPARE(form.height(), height - giftStack->height());
+        QCOMPARE(form.height(), height - paneHeight);
         form._onSplitGiftMessageChecked(false);
         QVERIFY(!form.isSplit());
         QVERIFY(!form.giftWindow()->isVisible());
