@@ -74,6 +74,7 @@ public:
     // The link's health (a LinkState) on the header's light and the gift window's; their
     // tooltips ask `source`.
     LinkLight* linkLight() const { return m_linkLight; }
+    int linkState() const { return m_linkState; }
     void showLinkState(int state);
     void setLinkInfoSource(std::function<LinkLightInfo()> source);
     // After a rejoin: one grey line in the chat view and one in the gift pane.
