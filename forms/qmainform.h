@@ -86,6 +86,11 @@ public:
     // Sets the click-through state; the gift window follows when asked (menu) and not for the
     // hot key.
     void setFixed(bool fixed, bool withGiftWindow);
+    // What tells whether a pinned overlay can be unpinned from the desktop: a tray (for the menu)
+    // and a hot key that grabbed its key. By default the system tray and the overlay's hot key.
+    void setWayBackProbes(std::function<bool()> trayAvailable, std::function<bool()> hotKeyGrabbed);
+    // The question "固定窗口" asks when neither exists, while it is open.
+    QWidget* pinQuestion() const { return m_pinQuestion; }
 
     void _onFontSizeChange(int px);
     void _onOpacityChange(int alpha);
@@ -111,6 +116,8 @@ private:
     void connectController();
     void loadSettings();
     void showMenu();
+    // "固定窗口" from the menu: pins at once when a way back exists, otherwise asks first.
+    void pinFromMenu();
     void merge();
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
@@ -141,6 +148,9 @@ private:
 
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;
+    QPointer<QWidget> m_pinQuestion;
+    std::function<bool()> m_trayAvailable;
+    std::function<bool()> m_hotKeyGrabbed;
     QPointer<QInterationForm> m_interationForm;
     QPointer<GiftMessageContainer> m_giftWindow;
     QSystemTrayIcon* m_tray = nullptr;
