@@ -16,6 +16,8 @@ packages=(
     libbenchmark-dev clang libclang-rt-14-dev valgrind
     # end-to-end tests: real windows under a virtual X server
     xvfb xauth xdotool imagemagick x11-utils xcompmgr trayer
+    # the hot-key test changes the keyboard mapping with xmodmap
+    x11-xserver-utils
 )
 
 missing=()
