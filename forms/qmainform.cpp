@@ -17,6 +17,7 @@
 #include "forms/placement.h"
 #include "forms/qinterationform.h"
 #include "forms/wayland_session.h"
+#include "forms/qpinconfirmform.h"
 #include "forms/window_hooks.h"
 #include "forms/window_mouse_router.h"
 #include "forms/window_place_keeper.h"
@@ -184,6 +185,7 @@ QMainForm::~QMainForm() {
     if (m_feed) m_feed->Unsubscribe(this);
     m_giftPane.reset();
     if (m_tray) m_tray->hide();
+    if (m_pinQuestion) m_pinQuestion->close();
     AssistantLogic::Instance()->SetOverlayPinned(false);
     if (m_exitRequested) QCoreApplication::exit(0);
 }
@@ -442,6 +444,37 @@ void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
     if (withGiftWindow && m_giftWindow) SetClickThrough(m_giftWindow->windowHandle(), fixed);
 }
 
+void QMainForm::setWayBackProbes(std::function<bool()> trayAvailable,
+                                 std::function<bool()> hotKeyGrabbed) {
+    m_trayAvailable = std::move(trayAvailable);
+    m_hotKeyGrabbed = std::move(hotKeyGrabbed);
+}
+
+void QMainForm::pinFromMenu() {
+    const bool tray =
+        m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    const bool hotKey = m_hotKeyGrabbed ? m_hotKeyGrabbed() : (m_hotKey && m_hotKey->isGrabbed());
+    if (tray || hotKey) {
+        setFixed(true, true);
+        return;
+    }
+    // Pinned, the overlay takes no click: without a tray menu or a hot key only the command
+    // line could unpin it, so the host is told so and confirms first.
+    if (!m_pinQuestion) {
+        auto* question = new QPinConfirmForm();
+        QPointer<QMainForm> self(this);
+        connect(question, &QPinConfirmForm::confirmed, this, [self] {
+            if (self && !self->m_fixed) self->setFixed(true, true);
+        });
+        const QRect frame(mapToGlobal(QPoint(0, 0)), size());
+        question->move(frame.center() - QPoint(question->width() / 2, question->height() / 2));
+        m_pinQuestion = question;
+    }
+    m_pinQuestion->show();
+    m_pinQuestion->raise();
+    qCInfo(lcForms, "pin question shown: no tray and no hot key");
+}
+
 // ---- companion windows --------------------------------------------------------------------------
 
 void QMainForm::onBtnInterationClicked() {
@@ -567,7 +600,10 @@ void QMainForm::runMenuCommand(const QString& id) {
         logic->sigMenuAction.fire(0);
         logic->sigLoginStatus.fire(kLoginStatusLoggedOut);
     } else if (id == QLatin1String("FIXED_MAIN_WINDOW")) {
-        setFixed(!m_fixed, true);
+        if (m_fixed)
+            setFixed(false, true);
+        else
+            pinFromMenu();
     } else if (id == QLatin1String("HIDE_MAIN_WINDOW")) {
         const bool show = !isVisible();
         setVisible(show);

@@ -79,6 +79,7 @@ public:
     // The link's health (a LinkState) on the header's light and the gift window's; their
     // tooltips ask `source`.
     LinkLight* linkLight() const { return m_linkLight; }
+    int linkState() const { return m_linkState; }
     void showLinkState(int state);
     void setLinkInfoSource(std::function<LinkLightInfo()> source);
     // After a rejoin: one grey line in the chat view and one in the gift pane.
@@ -95,6 +96,11 @@ public:
     // Sets the click-through state; the gift window follows when asked (menu) and not for the
     // hot key.
     void setFixed(bool fixed, bool withGiftWindow);
+    // What tells whether a pinned overlay can be unpinned from the desktop: a tray (for the menu)
+    // and a hot key that grabbed its key. By default the system tray and the overlay's hot key.
+    void setWayBackProbes(std::function<bool()> trayAvailable, std::function<bool()> hotKeyGrabbed);
+    // The question "固定窗口" asks when neither exists, while it is open.
+    QWidget* pinQuestion() const { return m_pinQuestion; }
 
     void _onFontSizeChange(int px);
     void _onOpacityChange(int alpha);
@@ -123,6 +129,8 @@ private:
     void showMenuAt(const QPoint& at);
     // Once per process, on a native Wayland session: what it cannot do and what helps.
     static void logSessionLimits();
+    // "固定窗口" from the menu: pins at once when a way back exists, otherwise asks first.
+    void pinFromMenu();
     void merge();
     void restyleBackground();
     void _appendPublicChat(const netpacket::PacketPublicChat& packet);
@@ -160,6 +168,9 @@ private:
 
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;
+    QPointer<QWidget> m_pinQuestion;
+    std::function<bool()> m_trayAvailable;
+    std::function<bool()> m_hotKeyGrabbed;
     QPointer<QInterationForm> m_interationForm;
     QPointer<GiftMessageContainer> m_giftWindow;
     QSystemTrayIcon* m_tray = nullptr;

@@ -5,6 +5,7 @@
 #include "core/settings_store.h"
 #include "core/text_utils.h"
 #include "forms/forms_log.h"
+#include "forms/global_hotkey.h"
 #include "forms/window_hooks.h"
 #include "reporting/settings_summary.h"
 #include "xmlui/hotkey_line_edit.h"
@@ -14,6 +15,9 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,6 +88,20 @@ void QSettingForm::findAndWire() {
     m_inputText = findChild<QUI::QHotKeyLineEdit*>(QStringLiteral("inputText"));
     if (m_inputText)
         connect(m_inputText, &QLineEdit::textChanged, this, &QSettingForm::onEdChanged);
+    m_hotKeyStateLabel = findChild<QLabel*>(QStringLiteral("hotKeyStateLabel"));
+    if (m_hotKeyStateLabel) m_hotKeyStateLabel->setWordWrap(false);
+    if (GlobalHotKey* hotKey = GlobalHotKey::current())
+        connect(hotKey, &GlobalHotKey::stateChanged, this, &QSettingForm::showHotKeyState);
+    if (auto* command = findChild<QLineEdit*>(QStringLiteral("hotKeyCommandText"))) {
+        command->setText(toggleCommand());
+        command->setReadOnly(true);
+        if (auto* copy = findChild<QPushButton*>(QStringLiteral("hotKeyCommandCopy")))
+            connect(copy, &QPushButton::clicked, this, [command] {
+                if (QClipboard* clipboard = QGuiApplication::clipboard())
+                    clipboard->setText(command->text());
+                command->selectAll();
+            });
+    }
 
     struct Radio {
         const char* name;
@@ -278,6 +296,7 @@ void QSettingForm::closeDialog() {
 void QSettingForm::showEvent(QShowEvent* event) {
     QUI::QSimpleDialog::showEvent(event);
     raise();
+    showHotKeyState();
     qCInfo(lcForms, "settings window shown");
 }
 
@@ -296,6 +315,18 @@ void QSettingForm::onEdChanged(const QString&) {
     storeNumber(Setting::FixedKeyModifier, pair.first);
     storeNumber(Setting::FixedKeyVkey, pair.second);
     logic()->sigHotKey(quint16(pair.first), quint16(pair.second));
+    showHotKeyState();
+}
+
+void QSettingForm::showHotKeyState() {
+    if (!m_hotKeyStateLabel) return;
+    const GlobalHotKey* hotKey = GlobalHotKey::current();
+    const QString text = HotKeyStateText(hotKey ? hotKey->state() : GlobalHotKey::sessionState());
+    m_hotKeyStateLabel->setText(text);
+    if (text != m_hotKeyStateShown) {
+        m_hotKeyStateShown = text;
+        if (!text.isEmpty()) qCInfo(lcForms, "settings hot key note: %s", qUtf8Printable(text));
+    }
 }
 
 void QSettingForm::onColorTypeDefualtToggled(bool checked) {

@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -37,6 +38,10 @@ public:
 
     // What the close report would say now.
     QString settingsSummary() const;
+
+    // The command any desktop can bind to a key, shown (selectable, with a copy button) below the
+    // hot-key field.
+    static QString toggleCommand() { return QStringLiteral("qxassistant --toggle-pin"); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,8 +73,13 @@ private:
     void fillFromSettings();
     void showPage(int page);
     void raiseMinimum(QLineEdit* field);
+    // The line beside the hot-key field: taken by another program, no such key, or no global
+    // keys in this session (then pointing to the command).
+    void showHotKeyState();
 
     QUI::QHotKeyLineEdit* m_inputText = nullptr;
+    QLabel* m_hotKeyStateLabel = nullptr;
+    QString m_hotKeyStateShown;  // what the line said last, logged when it changes
     QRadioButton* m_colorTypeDefualt = nullptr;
     QRadioButton* m_colorTypeWhite = nullptr;
     QRadioButton* m_fontTypeDefualt = nullptr;

@@ -16,6 +16,9 @@ packages=(
     libbenchmark-dev clang libclang-rt-14-dev valgrind
     # end-to-end tests: real windows under a virtual X server
     xvfb xauth xdotool imagemagick x11-utils xcompmgr trayer
+    # the hot-key test changes the keyboard mapping with xmodmap; the Wayland job runs headless
+    # sway with XWayland (xhost lets root's X clients in) and takes screenshots with grim
+    x11-xserver-utils sway xwayland grim
 )
 
 missing=()

@@ -58,9 +58,9 @@ sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$form")"
 SX=$X
 SY=$Y
-xdotool mousemove $((SX + 319)) $((SY + 186)) click 1  # 皮肤颜色：白色
+xdotool mousemove $((SX + 319)) $((SY + 252)) click 1  # 皮肤颜色：白色
 qx_wait_log "settings skin 1" 5 || qx_fail "the light skin was not chosen"
-xdotool mousemove $((SX + 398)) $((SY + 228)) click 1  # 字体大小：特大号
+xdotool mousemove $((SX + 398)) $((SY + 294)) click 1  # 字体大小：特大号
 qx_wait_log "settings font 17 px" 5 || qx_fail "the extra-big font was not chosen"
 [ "$(setting bk_color)" = 1 ] || qx_fail "bk_color was not stored"
 [ "$(setting font_size)" = 2 ] || qx_fail "font_size was not stored"

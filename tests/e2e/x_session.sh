@@ -8,8 +8,12 @@ qx_free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
 
-# Starts Xvfb on the first free display from 90 on, then xcompmgr and trayer. Exports DISPLAY.
+# Starts Xvfb on the first free display from 90 on, then xcompmgr and trayer. Exports DISPLAY,
+# and XDG_RUNTIME_DIR as a private folder of this session: the program allows one instance per
+# runtime folder, so a program of another session (or another test) is never the one reached.
 qx_start_x() {
+    QX_RUNTIME_DIR=$(mktemp -d -t qx-run.XXXXXX)
+    export XDG_RUNTIME_DIR="$QX_RUNTIME_DIR"
     local n=90
     while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
     Xvfb ":${n}" -screen 0 1280x800x24 -noreset -nolisten tcp >/dev/null 2>&1 &
@@ -144,4 +148,5 @@ qx_stop_all() {
     done
     for pid in "${QX_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     QX_PIDS=()
+    if [ -n "${QX_RUNTIME_DIR:-}" ]; then rm -rf "$QX_RUNTIME_DIR"; fi
 }

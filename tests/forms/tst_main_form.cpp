@@ -294,6 +294,7 @@ private slots:
 
     void pinningAndSplitting() {
         QMainForm form;
+        form.setWayBackProbes([] { return true; }, [] { return false; });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
@@ -317,6 +318,53 @@ private slots:
         QVERIFY(!form.giftWindow()->isVisible());
         QCOMPARE(form.height(), height);
         QVERIFY(giftStack->window() == &form);
+    }
+
+    // "固定窗口" never strands the host: with neither a tray nor a grabbed hot key it asks first,
+    // naming `qxassistant --unpin` and the hot-key setting, and pins only on "仍然固定";
+    // with either one it pins at once. Unpinning never asks.
+    void pinningWithoutAWayBackAsksFirst() {
+        struct Case {
+            bool tray;
+            bool hotKey;
+            bool asks;
+        };
+        const Case cases[] = {
+            {false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+        for (const Case& c : cases) {
+            QMainForm form;
+            form.setWayBackProbes([&c] { return c.tray; }, [&c] { return c.hotKey; });
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
+            QCOMPARE(form.isFixed(), !c.asks);
+            QCOMPARE(form.pinQuestion() != nullptr, c.asks);
+            if (!c.asks) continue;
+            QWidget* question = form.pinQuestion();
+            QVERIFY(question->isVisible());
+            auto* label = question->findChild<QLabel*>(QStringLiteral("pinTipLabel"));
+            QVERIFY(label);
+            QVERIFY(label->text().contains(QStringLiteral("qxassistant --unpin")));
+            QVERIFY(label->text().contains(U("固定/取消弹幕窗口快捷键")));
+            QVERIFY(!(form.windowHandle()->flags() & Qt::WindowTransparentForInput));
+            // Asked again, the same question comes up; cancelling leaves the overlay unpinned.
+            form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
+            QCOMPARE(form.pinQuestion(), question);
+            QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("pinCancelBtn")),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!form.pinQuestion());
+            QVERIFY(!form.isFixed());
+            // Confirmed, it pins; unpinning from the menu then needs no question.
+            form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
+            QVERIFY(form.pinQuestion());
+            QTest::mouseClick(
+                form.pinQuestion()->findChild<QPushButton*>(QStringLiteral("pinConfirmBtn")),
+                Qt::LeftButton);
+            QVERIFY(form.isFixed());
+            QVERIFY(form.windowHandle()->flags() & Qt::WindowTransparentForInput);
+            form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
+            QVERIFY(!form.isFixed());
+        }
     }
 
     // Hidden and shown again from the menu, the overlay and its split gift window come back where

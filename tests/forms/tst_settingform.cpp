@@ -3,10 +3,14 @@
 #include "core/assistant_logic.h"
 #include "core/settings_store.h"
 #include "core/usage_reporter_interface.h"
+#include "forms/global_hotkey.h"
 #include "forms/qsettingform.h"
 #include "xmlui/hotkey_line_edit.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +75,7 @@ private slots:
     void freeGiftAndPriceFilterExcludeEachOther();
     void fillsFromFileAndAnnouncesDifferences();
     void hotKeyFieldAnnouncesAtOnce();
+    void hotKeyNoteWithoutX11();
     void pagesAndScrollArea();
     void summaryText_data();
     void summaryText();
@@ -372,6 +377,34 @@ void TestSettingForm::hotKeyFieldAnnouncesAtOnce() {
     QCOMPARE(ReadSetting(QStringLiteral("fixed_key_modifier")), QStringLiteral("3"));
     QCOMPARE(ReadSetting(QStringLiteral("fixed_key_vkey")), QStringLiteral("113"));
     AssistantLogic::Instance()->sigHotKey.disconnect(&probe);
+}
+
+// Offscreen there is no X11: beside the field the window says global keys are unavailable and
+// names the command, whether or not the overlay's hot key exists; the command below the field
+// is read-only, and its copy button puts it on the clipboard.
+void TestSettingForm::hotKeyNoteWithoutX11() {
+    for (const bool withHotKey : {false, true}) {
+        std::unique_ptr<GlobalHotKey> hotKey;
+        if (withHotKey) {
+            hotKey = std::make_unique<GlobalHotKey>();
+            QVERIFY(!hotKey->setHotKey(2, 81));
+            QCOMPARE(hotKey->state(), GlobalHotKey::State::NoX11);
+        }
+        QSettingForm form;
+        form.show();
+        auto* note = form.findChild<QLabel*>(QStringLiteral("hotKeyStateLabel"));
+        QVERIFY(note);
+        QVERIFY(note->text().contains(QStringLiteral("qxassistant --toggle-pin")));
+        QVERIFY(note->text().contains(QString::fromUtf8("不支持全局快捷键")));
+        auto* command = form.findChild<QLineEdit*>(QStringLiteral("hotKeyCommandText"));
+        QVERIFY(command);
+        QCOMPARE(command->text(), QStringLiteral("qxassistant --toggle-pin"));
+        QVERIFY(command->isReadOnly());
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("hotKeyCommandCopy")),
+                          Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("qxassistant --toggle-pin"));
+    }
 }
 
 void TestSettingForm::pagesAndScrollArea() {
