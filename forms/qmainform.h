@@ -22,6 +22,7 @@
 
 class GiftMessageContainer;
 class GiftPane;
+class PageFeed;
 class GlobalHotKey;
 class MessageViewWriter;
 class QLabel;
@@ -82,6 +83,8 @@ public:
 
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
+    // The browser-source page the window "浏览器源" shows; owned by the login window.
+    void setPageFeed(PageFeed* feed);
     // Sets the click-through state; the gift window follows when asked (menu) and not for the
     // hot key.
     void setFixed(bool fixed, bool withGiftWindow);
@@ -139,6 +142,8 @@ private:
     QLayoutWidget* m_giftCover = nullptr;
 
     QPointer<QWidget> m_settingForm;
+    QPointer<PageFeed> m_pageFeed;
+    QPointer<QWidget> m_browserSourceForm;
     QPointer<QWidget> m_newUserTip;
     QPointer<QInterationForm> m_interationForm;
     QPointer<GiftMessageContainer> m_giftWindow;
