@@ -16,7 +16,13 @@ packages=(
     libbenchmark-dev clang libclang-rt-14-dev valgrind
     # end-to-end tests: real windows under a virtual X server
     xvfb xauth xdotool imagemagick x11-utils xcompmgr trayer
+    # the browser-source page's tests: a real browser (driven through playwright-core from npm)
+    chromium
 )
+# Node.js and npm for those tests, from Debian unless some other Node.js is already there.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
