@@ -37,7 +37,8 @@ PageFeed::PageFeed(RoomEvents* events, QObject* parent)
       m_follower(std::make_unique<DisplayFiltersFollower>(&m_filters)) {
     m_server.setUserCssPath(DataFolder() + QStringLiteral("overlay.css"));
     connect(&m_server, &PageServer::pageCountChanged, this, &PageFeed::changed);
-    connect(events, &RoomEvents::sessionStarted, this, [this] { start(); });
+    connect(events, &RoomEvents::sessionStarted, this,
+            [this](const RoomSession& session) { start(session.hostNumber); });
     connect(events, &RoomEvents::sessionEnded, this, &PageFeed::stop);
     connect(events, &RoomEvents::chatLine, this, &PageFeed::onChat);
     connect(events, &RoomEvents::gift, this, &PageFeed::onGift);
@@ -50,7 +51,10 @@ PageFeed::PageFeed(RoomEvents* events, QObject* parent)
 
 PageFeed::~PageFeed() = default;
 
-void PageFeed::start() {
+void PageFeed::start(int hostNumber) {
+    // The same room joined again keeps its lines, so pages resume; another room starts afresh.
+    if (hostNumber != m_hostNumber) m_server.clearLines();
+    m_hostNumber = hostNumber;
     m_server.setToken(StoredOrNewToken());
     const QString storedAddress = readSettingText(Setting::PageAddress);
     m_address = PageListenAddress(storedAddress);

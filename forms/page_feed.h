@@ -36,8 +36,9 @@ public:
 
     PageServer& server() { return m_server; }
 
-    // Started and stopped by the session's events; public for tests.
-    void start();
+    // Started and stopped by the session's events; public for tests. Lines kept from another
+    // host's room are dropped at the start.
+    void start(int hostNumber = 0);
     void stop();
 
 signals:
@@ -56,6 +57,7 @@ private:
     DisplayFilters m_filters;
     std::unique_ptr<DisplayFiltersFollower> m_follower;
     QHostAddress m_address;
+    int m_hostNumber = 0;  // whose room the kept lines are from
 };
 
 // The address the page listens on from the stored text: 127.0.0.1 when empty or unreadable.

@@ -38,8 +38,8 @@ public:
 private:
     QByteArray idFor(qint64 n) const;
 
-    const int m_capacity;
-    const int m_backlog;
+    int m_capacity;
+    int m_backlog;
     QByteArray m_epoch;
     qint64 m_next = 1;
     std::deque<PageEvent> m_events;

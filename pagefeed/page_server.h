@@ -49,6 +49,8 @@ public:
 
     // Sends the line to every open page and keeps it for those that reconnect.
     void pushLine(const PageLine& line);
+    // Forgets every kept line under a new epoch: pages that come back start afresh.
+    void clearLines() { m_ring = EventRing(); }
 
     int pageCount() const { return m_pages; }
     const EventRing& ring() const { return m_ring; }

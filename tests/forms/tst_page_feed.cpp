@@ -129,6 +129,14 @@ private slots:
         QVERIFY(!feed.isServing());
         events.TellSessionStarted(RoomSession{});
         QCOMPARE(feed.token(), token);
+        // The same room again keeps its lines for pages that come back; another room does not.
+        QCOMPARE(feed.server().ring().size(), 4);
+        events.TellSessionEnded();
+        RoomSession other;
+        other.hostNumber = 10002;
+        events.TellSessionStarted(other);
+        QCOMPARE(feed.server().ring().size(), 0);
+        QVERIFY(feed.server().ring().resumeFrom(all.events.last().id).fresh);
         feed.regenerateToken();
         QVERIFY(feed.token() != token);
         QCOMPARE(readSettingText(Setting::PageToken).toLatin1(), feed.token());
