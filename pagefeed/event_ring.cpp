@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
-EventRing::EventRing(int capacity, int backlog, quint32 epoch)
-    : m_capacity(std::max(1, capacity)), m_backlog(std::clamp(backlog, 0, m_capacity)) {
+EventRing::EventRing(int capacity, int backlog, quint32 epoch, qint64 maxBytes)
+    : m_capacity(std::max(1, capacity)),
+      m_backlog(std::clamp(backlog, 0, m_capacity)),
+      m_maxBytes(maxBytes) {
     while (epoch == 0) epoch = QRandomGenerator::global()->generate();
     m_epoch = QByteArray::number(epoch, 16);
 }
@@ -15,7 +17,12 @@ QByteArray EventRing::idFor(qint64 n) const { return m_epoch + '-' + QByteArray:
 QByteArray EventRing::add(const QByteArray& data) {
     PageEvent e{idFor(m_next++), data};
     m_events.push_back(e);
-    while (static_cast<int>(m_events.size()) > m_capacity) m_events.pop_front();
+    m_bytes += e.id.size() + e.data.size();
+    while (m_events.size() > 1 &&
+           (static_cast<int>(m_events.size()) > m_capacity || m_bytes > m_maxBytes)) {
+        m_bytes -= m_events.front().id.size() + m_events.front().data.size();
+        m_events.pop_front();
+    }
     return e.id;
 }
 

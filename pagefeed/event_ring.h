@@ -21,8 +21,10 @@ struct ResumePlan {
 
 class EventRing {
 public:
-    // At most `capacity` events are kept; `backlog` is how many a fresh page is given.
-    explicit EventRing(int capacity = 512, int backlog = 50, quint32 epoch = 0);
+    // At most `capacity` events and `maxBytes` of data are kept (the newest always); `backlog`
+    // is how many a fresh page is given.
+    explicit EventRing(int capacity = 512, int backlog = 50, quint32 epoch = 0,
+                       qint64 maxBytes = 2 * 1024 * 1024);
 
     // Adds an event and returns its id.
     QByteArray add(const QByteArray& data);
@@ -34,12 +36,15 @@ public:
 
     qint64 newest() const { return m_next - 1; }
     int size() const { return static_cast<int>(m_events.size()); }
+    qint64 bytes() const { return m_bytes; }
 
 private:
     QByteArray idFor(qint64 n) const;
 
     int m_capacity;
     int m_backlog;
+    qint64 m_maxBytes;
+    qint64 m_bytes = 0;
     QByteArray m_epoch;
     qint64 m_next = 1;
     std::deque<PageEvent> m_events;

@@ -68,29 +68,45 @@ QString EscapeHtml(const QString& text) {
     return out;
 }
 
+namespace {
+
+QString PieceHtml(const PagePiece& p) {
+    if (p.kind == PagePiece::Text)
+        return QStringLiteral("<span") + Attr("class", SafeClass(p.cls)) + QLatin1Char('>') +
+               EscapeHtml(p.text) + QStringLiteral("</span>");
+    QString cls = SafeClass(p.cls);
+    if (p.frames > 1) cls += QStringLiteral(" qx-strip");
+    QString html =
+        QStringLiteral("<img") + Attr("class", cls) + Attr("src", p.src) + Attr("alt", p.text);
+    if (p.level > 0) html += Attr("data-level", QString::number(p.level));
+    if (p.frames > 1) {
+        html += Attr("data-frames", QString::number(p.frames)) +
+                Attr("data-w", QString::number(p.frameWidth)) +
+                Attr("data-h", QString::number(p.frameHeight)) +
+                Attr("data-ms", QString::number(p.frameMs));
+    }
+    return html + QLatin1Char('>');
+}
+
+}  // namespace
+
 QByteArray RenderLineHtml(const PageLine& line) {
     const QString kind = SafeKind(line.kind);
     QString html = QStringLiteral("<div class=\"qx-line qx-") + kind + QLatin1Char('"') +
-                   Attr("data-kind", kind) + Attr("data-nick", line.nick) + QLatin1Char('>');
+                   Attr("data-kind", kind) + Attr("data-nick", line.nick.left(kMaxNickChars)) +
+                   QLatin1Char('>');
+    const QString end = QStringLiteral("</div>");
+    const QString cut = QStringLiteral("<span class=\"qx-body\">…</span>");
+    // Measured in UTF-16 units, of which UTF-8 takes at most 3 bytes each.
+    const int budget = kMaxLineHtml / 3 - cut.size() - end.size();
     for (const PagePiece& p : line.pieces) {
-        if (p.kind == PagePiece::Text) {
-            html += QStringLiteral("<span") + Attr("class", SafeClass(p.cls)) + QLatin1Char('>') +
-                    EscapeHtml(p.text) + QStringLiteral("</span>");
-            continue;
+        const QString piece = PieceHtml(p);
+        if (html.size() + piece.size() > budget) {
+            html += cut;
+            break;
         }
-        QString cls = SafeClass(p.cls);
-        if (p.frames > 1) cls += QStringLiteral(" qx-strip");
-        html +=
-            QStringLiteral("<img") + Attr("class", cls) + Attr("src", p.src) + Attr("alt", p.text);
-        if (p.level > 0) html += Attr("data-level", QString::number(p.level));
-        if (p.frames > 1) {
-            html += Attr("data-frames", QString::number(p.frames)) +
-                    Attr("data-w", QString::number(p.frameWidth)) +
-                    Attr("data-h", QString::number(p.frameHeight)) +
-                    Attr("data-ms", QString::number(p.frameMs));
-        }
-        html += QLatin1Char('>');
+        html += piece;
     }
-    html += QStringLiteral("</div>");
+    html += end;
     return html.toUtf8();
 }

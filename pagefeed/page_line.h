@@ -39,5 +39,11 @@ struct PageLine {
 // line) and NUL as U+FFFD.
 QString EscapeHtml(const QString& text);
 
+// The most a line's HTML takes: a message made of thousands of emoticons still fits a page's
+// queue many times over. Pieces past it are left out and the line ends in "…".
+inline constexpr int kMaxLineHtml = 32 * 1024;
+// data-nick holds at most this many characters of a nickname.
+inline constexpr int kMaxNickChars = 256;
+
 // The line's element on one line of UTF-8. A kind other than the four known ones is "chat".
 QByteArray RenderLineHtml(const PageLine& line);

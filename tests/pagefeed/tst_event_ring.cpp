@@ -70,6 +70,22 @@ private slots:
         QCOMPARE(seen, Range(1, n));
     }
 
+    // Memory stays bounded whatever the lines hold: old lines go once the bytes are used up, and
+    // a resume from one of them starts fresh rather than skipping what went.
+    void boundedByBytes() {
+        EventRing ring(512, 50, 3, 10000);
+        QByteArray firstId;
+        for (int n = 0; n < 100; ++n) {
+            const QByteArray id = ring.add(QByteArray(1000, 'x'));
+            if (n == 0) firstId = id;
+            QVERIFY(ring.bytes() <= 10000);
+        }
+        QVERIFY(ring.size() < 10);
+        QVERIFY(ring.resumeFrom(firstId).fresh);
+        ring.add(QByteArray(50000, 'y'));  // a line larger than the bound is still kept
+        QCOMPARE(ring.size(), 1);
+    }
+
     void emptyRing() {
         EventRing ring(8, 4, 1);
         const ResumePlan plan = ring.resumeFrom("");

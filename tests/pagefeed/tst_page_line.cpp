@@ -83,6 +83,28 @@ private slots:
         for (const Case& c : cases) QVERIFY2(RenderLineHtml(c.line) == c.html, c.name);
     }
 
+    // A line of thousands of pictures, a huge text run or nickname stays within its bound and
+    // still ends as a whole element.
+    void hugeLinesAreCut() {
+        PageLine many{QStringLiteral("chat"), QString(10000, QLatin1Char('n')), {}};
+        for (int i = 0; i < 5000; ++i)
+            many.pieces.append(Image(QStringLiteral("pic/r/emotions/sys/1.gif"),
+                                     QStringLiteral("表情"), "qx-emo"));
+        PageLine longText{QStringLiteral("entry"),
+                          QStringLiteral("n"),
+                          {Text(QStringLiteral("a"), "qx-name"),
+                           Text(QString(100000, QLatin1Char('<')), "qx-accent")}};
+        for (const PageLine& line : {many, longText}) {
+            const QByteArray html = RenderLineHtml(line);
+            QVERIFY(html.size() <= kMaxLineHtml);
+            QVERIFY(html.endsWith("<span class=\"qx-body\">…</span></div>"));
+            QVERIFY(!html.contains('\n'));
+        }
+        const QByteArray nick = "data-nick=\"" + QByteArray(kMaxNickChars, 'n') + "\">";
+        QVERIFY(RenderLineHtml(many).contains(nick));
+        QVERIFY(RenderLineHtml(longText).contains("<span class=\"qx-name\">a</span>"));
+    }
+
     void visibleTextIsTheTextRuns() {
         PageLine line{
             QStringLiteral("chat"),
