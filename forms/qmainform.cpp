@@ -535,6 +535,7 @@ void QMainForm::runMenuCommand(const QString& id) {
         if (!m_browserSourceForm) m_browserSourceForm = new QBrowserSourceForm(m_pageFeed);
         m_browserSourceForm->showNormal();
         m_browserSourceForm->raise();
+        qCInfo(lcForms, "browser-source window shown");
     } else if (id == QLatin1String("CHECK_UPDATE")) {
         logic->SetUpdateCheckRequested(true);
         NetworkProxy::Instance()->CheckVersion();

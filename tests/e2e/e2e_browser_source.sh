@@ -35,6 +35,19 @@ qx_wait_log "browser-source page on port" 30 || qx_fail "the page server did not
 port=$(grep -o "browser-source page on port [0-9]*" "$QX_APP_LOG" | tail -1 | awk '{print $NF}')
 qx_wait_log "overlay shown" 20 || qx_fail "the overlay did not open"
 
+# The window "浏览器源" from the overlay's menu (its sixth entry) shows the URL.
+overlay=$(qx_wait_window "QX直播弹幕助手" 10) || qx_fail "no overlay window"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$overlay")"
+xdotool mousemove $((X + 60)) $((Y + 200)) click 3
+sleep 1
+xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 200 + 5 + 15 + 30 * 5)) click 1
+qx_wait_log "browser-source window shown" 10 || qx_fail "the menu did not open the window 浏览器源"
+window=$(qx_wait_window "浏览器源" 10) || qx_fail "the window 浏览器源 is not visible"
+sleep 0.5
+import -window "$window" "${out}/window.png"
+xdotool windowclose "$window" 2>/dev/null || xdotool windowunmap "$window" || true
+
 node "${out}/node/page_test.mjs" "http://127.0.0.1:${port}/overlay/${token}" "$latency" \
     "$QX_SIM_PID" "$out" "$seconds" &
 tester=$!
