@@ -38,7 +38,10 @@ QBrowserSourceForm::QBrowserSourceForm(PageFeed* feed, QWidget* parent)
 
 void QBrowserSourceForm::refresh() {
     const bool serving = m_feed && m_feed->isServing();
-    if (m_url) m_url->setText(serving ? m_feed->url() : QStringLiteral("进入直播间后可用"));
+    if (m_url) {
+        m_url->setText(serving ? m_feed->url() : QStringLiteral("进入直播间后可用"));
+        m_url->setCursorPosition(0);  // the address's start, not its token, in view
+    }
     if (m_port)
         m_port->setText(serving ? QStringLiteral("端口：%1").arg(m_feed->port())
                                 : QStringLiteral("端口：未开启"));
