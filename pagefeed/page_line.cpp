@@ -92,15 +92,15 @@ QString PieceHtml(const PagePiece& p) {
 
 QByteArray RenderLineHtml(const PageLine& line) {
     const QString kind = SafeKind(line.kind);
-    QString html = QStringLiteral("<div class=\"qx-line qx-") + kind + QLatin1Char('"') +
-                   Attr("data-kind", kind) + Attr("data-nick", line.nick.left(kMaxNickChars)) +
-                   QLatin1Char('>');
-    const QString end = QStringLiteral("</div>");
-    const QString cut = QStringLiteral("<span class=\"qx-body\">…</span>");
-    // Measured in UTF-16 units, of which UTF-8 takes at most 3 bytes each.
-    const int budget = kMaxLineHtml / 3 - cut.size() - end.size();
+    QByteArray html = (QStringLiteral("<div class=\"qx-line qx-") + kind + QLatin1Char('"') +
+                       Attr("data-kind", kind) + Attr("data-nick", line.nick.left(kMaxNickChars)) +
+                       QLatin1Char('>'))
+                          .toUtf8();
+    const QByteArray end = "</div>";
+    const QByteArray cut = QStringLiteral("<span class=\"qx-body\">…</span>").toUtf8();
+    const int budget = kMaxLineHtml - cut.size() - end.size();
     for (const PagePiece& p : line.pieces) {
-        const QString piece = PieceHtml(p);
+        const QByteArray piece = PieceHtml(p).toUtf8();
         if (html.size() + piece.size() > budget) {
             html += cut;
             break;
@@ -108,5 +108,5 @@ QByteArray RenderLineHtml(const PageLine& line) {
         html += piece;
     }
     html += end;
-    return html.toUtf8();
+    return html;
 }

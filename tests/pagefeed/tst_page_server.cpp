@@ -185,10 +185,11 @@ private slots:
         Peer reader(m_port, Get("/overlay/" + kToken + "/events"));
         QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == 2; }, 10000));
 
-        const QString big(16 * 1024, QLatin1Char('x'));
+        // Lines well within a line's bound (kMaxLineHtml), so each is sent whole.
+        const QString big(8 * 1024, QLatin1Char('x'));
         int pushed = 0;
         // 64 MB at most: far beyond any socket buffer, so the bound must have acted by then.
-        while (m_server->pageCount() == 2 && pushed < 4096) {
+        while (m_server->pageCount() == 2 && pushed < 8192) {
             m_server->pushLine(ChatLine(big));
             ++pushed;
             QTest::qWait(0);
