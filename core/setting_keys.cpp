@@ -95,6 +95,11 @@ constexpr SettingKey kKeys[] = {
     Plain(S::FixedKeyModifier, "fixed_key_modifier", "0", R::Number),
     Plain(S::FixedKeyVkey,     "fixed_key_vkey",     "0", R::Number),
     Plain(S::NotShowNewTip,    "not_show_new_tip",   "0", R::Flag),
+    // The browser-source page: its port (the next free one is used when taken), its secret and
+    // the address it listens on (empty: 127.0.0.1 only).
+    Plain(S::PagePort,         "page_port",          "18090", R::Number),
+    Plain(S::PageToken,        "page_token",         "",  R::Number),
+    Plain(S::PageAddress,      "page_address",       "",  R::Number),
 };
 // clang-format on
 

@@ -43,6 +43,9 @@ enum class Setting {
     FixedKeyModifier,
     FixedKeyVkey,
     NotShowNewTip,
+    PagePort,
+    PageToken,
+    PageAddress,
     Count
 };
 

@@ -9,6 +9,7 @@
 #include "feed/room_feed.h"
 #include "forms/forms_log.h"
 #include "forms/link_light.h"
+#include "forms/page_feed.h"
 #include "forms/qmainform.h"
 #include "forms/window_hooks.h"
 #include "link/room_service.h"
@@ -59,6 +60,7 @@ QLoginForm::QLoginForm(QWidget* parent)
         const GiftRecord record = NetworkProxy::Instance()->FindGift(saleId);
         return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
     });
+    m_pageFeed = std::make_unique<PageFeed>(m_events.get());
     logic->sigMenuAction.connect(this, &QLoginForm::_onMenuAction);
     logic->sigLoginStatus.connect(this, &QLoginForm::_onLoginStatus);
     logic->sigNeedUpdate.connect(this, &QLoginForm::_onNeedUpdate);
@@ -244,6 +246,7 @@ void QLoginForm::onJoinAccepted() {
     hide();
     if (!m_mainForm) {
         m_mainForm = new QMainForm(m_feed.get());
+        m_mainForm->setPageFeed(m_pageFeed.get());
         watchLink(m_mainForm);
     }
     m_mainForm->show();

@@ -17,6 +17,7 @@ class LoginFlow;
 class QLabel;
 class QLineEdit;
 class QMainForm;
+class PageFeed;
 class QPushButton;
 class QStackedWidget;
 class RoomEvents;
@@ -45,6 +46,8 @@ public:
     // The feed read into typed events, with the session's start and end and the link's gaps:
     // for the consumers beside the overlay.
     RoomEvents* roomEvents() const { return m_events.get(); }
+    // The browser-source page, served while a room is joined.
+    PageFeed* pageFeed() const { return m_pageFeed.get(); }
 
     void _onMenuAction(int action);
     void _onLoginStatus(int status);
@@ -92,6 +95,7 @@ private:
     // Created first and destroyed last: the flow and the overlay subscribe to it.
     std::unique_ptr<RoomFeed> m_feed;
     std::unique_ptr<RoomEvents> m_events;
+    std::unique_ptr<PageFeed> m_pageFeed;
     QPointer<QMainForm> m_mainForm;
     QDateTime m_connectedSince;  // invalid while not connected
     QPointer<QWidget> m_errorTip;

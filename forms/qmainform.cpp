@@ -14,7 +14,9 @@
 #include "forms/line_composer.h"
 #include "forms/link_light.h"
 #include "forms/message_view_writer.h"
+#include "forms/page_feed.h"
 #include "forms/placement.h"
+#include "forms/qbrowsersourceform.h"
 #include "forms/qinterationform.h"
 #include "forms/wayland_session.h"
 #include "forms/qpinconfirmform.h"
@@ -558,6 +560,7 @@ void QMainForm::_onLoginStatus(int status) {
     } else if (status == kLoginStatusLoggedOut) {
         if (m_tray) m_tray->hide();
         if (m_settingForm) m_settingForm->close();
+        if (m_browserSourceForm) m_browserSourceForm->close();
         close();
     }
 }
@@ -593,6 +596,8 @@ void QMainForm::showMenuAt(const QPoint& at) {
     if (self && !id.isEmpty()) runMenuCommand(id);
 }
 
+void QMainForm::setPageFeed(PageFeed* feed) { m_pageFeed = feed; }
+
 void QMainForm::runMenuCommand(const QString& id) {
     AssistantLogic* logic = AssistantLogic::Instance();
     if (id == QLatin1String("LOGOUT_ROOM")) {
@@ -615,6 +620,11 @@ void QMainForm::runMenuCommand(const QString& id) {
             m_settingForm->showNormal();
             m_settingForm->repaint();
         }
+    } else if (id == QLatin1String("SHOW_BROWSER_SOURCE")) {
+        if (!m_browserSourceForm) m_browserSourceForm = new QBrowserSourceForm(m_pageFeed);
+        m_browserSourceForm->showNormal();
+        m_browserSourceForm->raise();
+        qCInfo(lcForms, "browser-source window shown");
     } else if (id == QLatin1String("CHECK_UPDATE")) {
         logic->SetUpdateCheckRequested(true);
         NetworkProxy::Instance()->CheckVersion();

@@ -22,6 +22,7 @@
 
 class GiftMessageContainer;
 class GiftPane;
+class PageFeed;
 class GlobalHotKey;
 class MessageViewWriter;
 class QLabel;
@@ -93,6 +94,8 @@ public:
 
     // Runs one menu command by its id, as if chosen from the menu.
     void runMenuCommand(const QString& id);
+    // The browser-source page the window "浏览器源" shows; owned by the login window.
+    void setPageFeed(PageFeed* feed);
     // Sets the click-through state; the gift window follows when asked (menu) and not for the
     // hot key.
     void setFixed(bool fixed, bool withGiftWindow);
@@ -167,6 +170,8 @@ private:
     QPointer<WindowPlaceKeeper> m_interactionPlace;
 
     QPointer<QWidget> m_settingForm;
+    QPointer<PageFeed> m_pageFeed;
+    QPointer<QWidget> m_browserSourceForm;
     QPointer<QWidget> m_newUserTip;
     QPointer<QWidget> m_pinQuestion;
     std::function<bool()> m_trayAvailable;

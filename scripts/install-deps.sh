@@ -19,7 +19,13 @@ packages=(
     # the hot-key test changes the keyboard mapping with xmodmap; the Wayland job runs headless
     # sway with XWayland (xhost lets root's X clients in) and takes screenshots with grim
     x11-xserver-utils sway xwayland grim
+    # the browser-source page's tests: a real browser (driven through playwright-core from npm)
+    chromium
 )
+# Node.js and npm for those tests, from Debian unless some other Node.js is already there.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

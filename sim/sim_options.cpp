@@ -61,6 +61,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* o, std::s
             o->hostile = true;
         } else if (name == "--stamp") {
             o->stamp = true;
+        } else if (name == "--markup") {
+            o->markup = true;
         } else if (name == "--http-port" || name == "--chat-port") {
             if (!takeValue()) return false;
             if (!toInt(value, 0, 65535, &n)) return bad();
@@ -140,6 +142,9 @@ std::string SimUsage() {
         "                       answers not live and its room traffic stops\n"
         "  --offair-for S       how long 10001 stays off the air (default 120)\n"
         "  --hostile            mix malformed and out-of-range frames into the traffic\n"
+        "  --markup             about one chat text and one nickname in ten is HTML-like markup\n"
+        "                       (a script tag, an img with an onerror handler, quotes); such\n"
+        "                       texts carry no stamp\n"
         "  --stall-after S      S seconds after a room is joined, send half of a traffic frame,\n"
         "                       then hold the rest and everything after it back (once per\n"
         "                       connection; requests are still read)\n"

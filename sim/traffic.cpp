@@ -15,6 +15,10 @@ const char* const kNicknames[] = {
     "快乐的小鱼", "风一样的男子", "追梦少年", "甜甜圈",   "夜猫子", "星河漫步", "一只小可爱",
     "王者归来",   "北方的狼",     "柠檬不萌", "吃瓜群众", "路人甲", "隔壁老王", "梦里花落知多少",
     "打野小能手", "奶茶续命",     "云淡风轻", "暴躁老哥", "小透明", "天天向上"};
+// Texts a page must show as they are, running nothing.
+const char* const kMarkupTexts[] = {"<script>alert(1)</script>", "<img src=x onerror=alert(2)>",
+                                    "\"><svg onload=alert(3)>", "a & b &lt; 'c'"};
+const char* const kMarkupNicknames[] = {"\"q' onmouseover=\"alert(4)", "<b>粗</b>"};
 const char* const kServers[] = {"电信一区", "网通二区", "双线三区", "微信区",
                                 "QQ区",     "安卓一区", "苹果二区"};
 const char* const kPhrases[] = {
@@ -66,7 +70,13 @@ const std::string& TrafficGenerator::timeText() {
     return m_timeText;
 }
 
+std::string TrafficGenerator::nickname() {
+    if (m_markup && chance(10)) return pick(kMarkupNicknames);
+    return pick(kNicknames);
+}
+
 std::string TrafficGenerator::chatText() {
+    if (m_markup && chance(10)) return pick(kMarkupTexts);
     std::string text = plainChatText();
     if (!m_stamp) return text;
     timespec now{};
@@ -124,7 +134,7 @@ TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
             // Nickname under 197, the viewer's attributes as a map under 7.
             pk.pack_map(badge ? 5 : 4);
             pk.pack(197);
-            packStr(pk, pick(kNicknames));
+            packStr(pk, nickname());
             pk.pack(4);
             packStr(pk, chatText());
             pk.pack(5);
@@ -155,7 +165,7 @@ TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
             JsonText nick;
             nick.beginObject()
                 .key("nickname")
-                .value(pick(kNicknames))
+                .value(nickname())
                 .key("server")
                 .value(pick(kServers))
                 .key("vip_chat_type")
@@ -197,7 +207,7 @@ TrafficFrame TrafficGenerator::entries() {
     for (int i = 0; i < count; ++i) {
         pk.pack_map(6);
         packStr(pk, "name");
-        packStr(pk, pick(kNicknames));
+        packStr(pk, nickname());
         packStr(pk, "motive");
         packStr(pk, pick(kMotives));
         packStr(pk, "clienttype");
@@ -246,13 +256,11 @@ TrafficFrame TrafficGenerator::gameGift() {
     // Now and then a gift for someone else in the same broadcast: the overlay must not show it.
     const bool elsewhere = chance(5);
     if (chance(50)) {
-        packGiftFields(pk, gift, pick(kNicknames), m_room, pick(kGiftCounts), range(1, 20),
-                       elsewhere);
+        packGiftFields(pk, gift, nickname(), m_room, pick(kGiftCounts), range(1, 20), elsewhere);
     } else {
         pk.pack_map(1);
         packStr(pk, "data");
-        packGiftFields(pk, gift, pick(kNicknames), m_room, pick(kGiftCounts), range(1, 20),
-                       elsewhere);
+        packGiftFields(pk, gift, nickname(), m_room, pick(kGiftCounts), range(1, 20), elsewhere);
     }
     return {PackFrame(0xA038, 4, buffer.data(), buffer.size()), "gift 0xA038/4"};
 }
@@ -268,7 +276,7 @@ TrafficFrame TrafficGenerator::broadcastGifts() {
     pk.pack_array(static_cast<std::uint32_t>(count));
     for (int i = 0; i < count; ++i) {
         const SimGift& gift = SimGifts()[std::size_t(range(0, int(SimGifts().size()) - 1))];
-        packGiftFields(pk, gift, pick(kNicknames), m_room, pick(kGiftCounts), range(1, 5), false);
+        packGiftFields(pk, gift, nickname(), m_room, pick(kGiftCounts), range(1, 5), false);
     }
     return {PackFrame(0xA0C7, 1, buffer.data(), buffer.size()), "gifts 0xA0C7/1"};
 }

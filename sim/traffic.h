@@ -30,6 +30,9 @@ public:
     // From now on every chat text starts with "#<sequence>@<microseconds since the epoch>", the
     // moment its frame is made (just before it is queued for sending); the sequence counts from 1.
     void setStamp(bool on) { m_stamp = on; }
+    // From now on about one chat text and one nickname in ten is HTML-like markup (kMarkupTexts),
+    // for pages that must show such text literally; a markup text carries no stamp.
+    void setMarkup(bool on) { m_markup = on; }
 
     // The frames of the next room event (usually one).
     std::vector<TrafficFrame> next();
@@ -43,6 +46,7 @@ public:
     TrafficFrame followerCount();
     TrafficFrame userCount();
     std::string chatText();
+    std::string nickname();
 
 private:
     std::string plainChatText();
@@ -58,6 +62,7 @@ private:
     TrafficRoom m_room;
     bool m_hostile;
     bool m_stamp = false;
+    bool m_markup = false;
     std::uint64_t m_stamps = 0;  // stamped texts so far
     std::string m_timeText;
     std::int64_t m_timeTextOf = -1;  // the second m_timeText shows

@@ -204,6 +204,29 @@ private slots:
         }
     }
 
+    // With markup on, some texts and nicknames are HTML-like; those texts carry no stamp, and the
+    // stamped ones still count up without a gap.
+    void markupTextsAreMixedIn() {
+        TrafficGenerator gen(11, room(), false);
+        gen.setStamp(true);
+        gen.setMarkup(true);
+        int markup = 0;
+        int stamped = 0;
+        for (int i = 0; i < 400; ++i) {
+            const std::string text = gen.chatText();
+            if (text[0] == '<' || text[0] == '"' || text.rfind("a &", 0) == 0) {
+                ++markup;
+                continue;
+            }
+            QVERIFY(text.rfind("#" + std::to_string(++stamped) + "@", 0) == 0);
+        }
+        QVERIFY(markup > 10);
+        int nicks = 0;
+        for (int i = 0; i < 400; ++i)
+            nicks += gen.nickname().find_first_of("<\"") != std::string::npos;
+        QVERIFY(nicks > 10);
+    }
+
     void hostileFramesStayWithinTheFrameLimit() {
         for (const TrafficFrame& f : HostileFrames(room())) {
             QVERIFY2(f.message.size() < 1024 * 1024, f.what.c_str());

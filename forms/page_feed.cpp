@@ -1,0 +1,136 @@
+#include "forms/page_feed.h"
+
+#include "core/paths.h"
+#include "core/setting_keys.h"
+#include "core/settings_store.h"
+#include "core/text_utils.h"
+#include "forms/display_filters.h"
+#include "forms/forms_log.h"
+#include "forms/line_composer.h"
+#include "forms/page_line_builder.h"
+#include "pagefeed/page_token.h"
+
+#include <QTime>
+
+namespace {
+
+QByteArray StoredOrNewToken() {
+    const QByteArray stored = readSettingText(Setting::PageToken).toLatin1();
+    if (IsWellFormedToken(stored)) return stored;
+    const QByteArray token = NewPageToken();
+    WriteSetting(settingName(Setting::PageToken), QString::fromLatin1(token));
+    return token;
+}
+
+}  // namespace
+
+QHostAddress PageListenAddress(const QString& stored) {
+    QHostAddress address;
+    if (stored.trimmed().isEmpty() || !address.setAddress(stored.trimmed()))
+        return QHostAddress(QHostAddress::LocalHost);
+    return address;
+}
+
+PageFeed::PageFeed(RoomEvents* events, QObject* parent)
+    : QObject(parent),
+      m_filters(DisplayFilters::fromSettings()),
+      m_follower(std::make_unique<DisplayFiltersFollower>(&m_filters)) {
+    m_server.setUserCssPath(DataFolder() + QStringLiteral("overlay.css"));
+    connect(&m_server, &PageServer::pageCountChanged, this, &PageFeed::changed);
+    connect(events, &RoomEvents::sessionStarted, this,
+            [this](const RoomSession& session) { start(session.hostNumber); });
+    connect(events, &RoomEvents::sessionEnded, this, &PageFeed::stop);
+    connect(events, &RoomEvents::chatLine, this, &PageFeed::onChat);
+    connect(events, &RoomEvents::gift, this, &PageFeed::onGift);
+    connect(events, &RoomEvents::entry, this, &PageFeed::onEntry);
+    connect(events, &RoomEvents::gap, this,
+            [this](int seconds) { onNote(QStringLiteral("连接中断 %1 秒").arg(seconds)); });
+    connect(events, &RoomEvents::backOnAir, this,
+            [this] { onNote(QStringLiteral("主播重新开播")); });
+}
+
+PageFeed::~PageFeed() = default;
+
+void PageFeed::start(int hostNumber) {
+    // The same room joined again keeps its lines, so pages resume; another room starts afresh.
+    if (hostNumber != m_hostNumber) m_server.clearLines();
+    m_hostNumber = hostNumber;
+    m_server.setToken(StoredOrNewToken());
+    const QString storedAddress = readSettingText(Setting::PageAddress);
+    m_address = PageListenAddress(storedAddress);
+    if (!storedAddress.trimmed().isEmpty() && m_address.isLoopback() &&
+        storedAddress.trimmed() != QLatin1String("127.0.0.1"))
+        qCWarning(lcForms, "page address not understood, using 127.0.0.1");
+    int port = readSettingInt(Setting::PagePort);
+    if (port < 0 || port > 65535) port = 18090;  // 0: any free port
+    if (!m_server.start(m_address, static_cast<quint16>(port)))
+        qCWarning(lcForms, "browser-source page not served: no free port from %d", port);
+    else
+        qCInfo(lcForms, "browser-source page on port %d", m_server.port());
+    emit changed();
+}
+
+void PageFeed::stop() {
+    if (!m_server.isListening()) return;
+    m_server.stop();
+    qCInfo(lcForms, "browser-source page stopped");
+    emit changed();
+}
+
+bool PageFeed::isOnNetwork() const { return isServing() && !m_address.isLoopback(); }
+
+QString PageFeed::url() const {
+    if (!isServing()) return {};
+    // Listening on every address: this machine reaches it on loopback.
+    const QHostAddress shown = m_address == QHostAddress::AnyIPv4 || m_address == QHostAddress::Any
+                                   ? QHostAddress(QHostAddress::LocalHost)
+                                   : m_address;
+    QString host = shown.toString();
+    if (shown.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("http://%1:%2/overlay/%3")
+        .arg(host)
+        .arg(m_server.port())
+        .arg(QString::fromLatin1(m_server.token()));
+}
+
+void PageFeed::regenerateToken() {
+    const QByteArray token = NewPageToken();
+    WriteSetting(settingName(Setting::PageToken), QString::fromLatin1(token));
+    m_server.setToken(token);
+    qCInfo(lcForms, "browser-source token regenerated");
+    emit changed();
+}
+
+void PageFeed::push(const std::optional<ComposedLine>& line, const char* kind,
+                    const std::string& nick, const std::string& giftName) {
+    if (!line || !m_server.isListening()) return;
+    m_server.pushLine(
+        ToPageLine(*line, QLatin1String(kind), Utf8ToWide(nick), Utf8ToWide(giftName)));
+}
+
+void PageFeed::onChat(const ChatLine& line) {
+    if (!m_server.isListening()) return;
+    push(ComposeChatLine(line.message, line.vipLabel, m_filters), "chat", line.message.nickname);
+}
+
+void PageFeed::onGift(const RoomGift& gift) {
+    if (!m_server.isListening()) return;
+    // The events only carry gifts to the joined channel's host, so the channel test is met.
+    if (!DecideGift(m_filters, 1, 1, 1, 1, gift.num, gift.unitPrice, gift.bagValue).shown) return;
+    GiftLineData g;
+    g.fromNick = gift.fromNick;
+    g.giftName = gift.giftName;
+    g.saleId = gift.saleId;
+    g.num = gift.num;
+    push(ComposeGiftLine(g), "gift", gift.fromNick, gift.giftName);
+}
+
+void PageFeed::onEntry(const RoomEntry& entry) {
+    if (!m_server.isListening()) return;
+    push(ComposeEntryLine(entry, m_filters), "entry", entry.name);
+}
+
+void PageFeed::onNote(const QString& text) {
+    push(ComposeNoticeLine(text, QTime::currentTime()), "gap", std::string());
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The small HTTP server behind the browser-source page. It serves the page's own files under
+// "/overlay/TOKEN/" and pushes lines to each open page as server-sent events: one direction is
+// all a page needs, and the browser's EventSource sends the last id it saw when it connects again.
+//
+// Bounds, whatever pages do: a request head is at most kMaxRequestHead bytes and must arrive
+// within 10 s; at most kMaxPages event streams (one more gets 503) and kMaxConnections sockets;
+// a page with more than kMaxQueuedBytes waiting to be written is dropped (it reconnects and
+// resumes from its last id). Runs on the GUI thread: QTcpServer and its sockets are driven by
+// that thread's event loop, and lines are pushed there by the room's events.
+
+#include "pagefeed/event_ring.h"
+#include "pagefeed/http_request.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTcpServer;
+class QTcpSocket;
+struct PageLine;
+
+class PageServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPages = 16;
+    static constexpr int kMaxConnections = 64;
+    static constexpr qint64 kMaxQueuedBytes = 1024 * 1024;
+    static constexpr int kPortsTried = 20;
+
+    explicit PageServer(QObject* parent = nullptr);
+    ~PageServer() override;
+
+    // Listens on `address` at `port` or, when it is taken, the next free one of kPortsTried.
+    // Returns false (and listens nowhere) when none is free; port() tells the one in use.
+    bool start(const QHostAddress& address, quint16 port);
+    void stop();
+    bool isListening() const;
+    quint16 port() const;
+
+    // Pages must carry this token; a change drops every open page.
+    void setToken(const QByteArray& token);
+    QByteArray token() const { return m_token; }
+    // The user's style sheet, served after the built-in one; a missing file serves as empty.
+    void setUserCssPath(const QString& path) { m_userCssPath = path; }
+
+    // Sends the line to every open page and keeps it for those that reconnect.
+    void pushLine(const PageLine& line);
+    // Forgets every kept line under a new epoch: pages that come back start afresh.
+    void clearLines() { m_ring = EventRing(); }
+
+    int pageCount() const { return m_pages; }
+    const EventRing& ring() const { return m_ring; }
+
+signals:
+    void pageCountChanged(int count);
+
+private:
+    struct Client {
+        QByteArray buffer;
+        bool stream = false;
+        qint64 since = 0;  // ms since the epoch the socket came in
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void onGone(QTcpSocket* socket);
+    void onTick();
+    void answer(QTcpSocket* socket, const HttpRequest& request);
+    void reply(QTcpSocket* socket, int status, const QByteArray& type, const QByteArray& body);
+    void openStream(QTcpSocket* socket, const HttpRequest& request);
+    // Writes to a page's stream; drops the page when too much is waiting.
+    void writeStream(QTcpSocket* socket, const QByteArray& bytes);
+    void drop(QTcpSocket* socket);
+    QByteArray pageHtml() const;
+
+    QTcpServer* m_server;
+    QHash<QTcpSocket*, Client> m_clients;
+    EventRing m_ring;
+    QByteArray m_token;
+    QString m_userCssPath;
+    int m_pages = 0;
+    int m_ticks = 0;
+    QTimer m_tick;
+};
+
+// The text of an event-stream message: "id:", "event:" and "data:" lines and a blank line.
+QByteArray StreamMessage(const QByteArray& event, const QByteArray& id, const QByteArray& data);

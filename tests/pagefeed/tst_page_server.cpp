@@ -1,0 +1,218 @@
+#include "pagefeed/page_line.h"
+#include "pagefeed/page_server.h"
+#include "pagefeed/page_token.h"
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QByteArray kToken = "00112233445566778899aabbccddeeff";
+
+// A page (or anything else) talking to the server from the test's own event loop.
+struct Peer {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray received;
+
+    Peer(quint16 port, const QByteArray& request) {
+        QObject::connect(socket.get(), &QTcpSocket::readyRead,
+                         [this] { received += socket->readAll(); });
+        socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+        socket->write(request);
+    }
+    bool waitFor(const QByteArray& text) {
+        return QTest::qWaitFor([&] { return received.contains(text); }, 10000);
+    }
+    bool waitClosed() {
+        return QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; },
+                               10000);
+    }
+};
+
+QByteArray Get(const QByteArray& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
+// The whole answer to a one-off request.
+QByteArray Fetch(quint16 port, const QByteArray& target) {
+    Peer p(port, Get(target));
+    if (!p.waitClosed()) return "still open";
+    return p.received;
+}
+
+PageLine ChatLine(const QString& text) {
+    PagePiece piece;
+    piece.text = text;
+    piece.cls = QStringLiteral("qx-body");
+    return {QStringLiteral("chat"), QStringLiteral("n"), {piece}};
+}
+
+}  // namespace
+
+class TstPageServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_server = std::make_unique<PageServer>();
+        m_server->setToken(kToken);
+        QVERIFY(m_server->start(QHostAddress::LocalHost, 0));
+        m_port = m_server->port();
+    }
+    void cleanup() { m_server.reset(); }
+
+    void servesOnlyThePagesFilesWithTheToken() {
+        QTemporaryDir dir;
+        const QString css = dir.filePath(QStringLiteral("overlay.css"));
+        QFile f(css);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(".qx-line { color: red; }");
+        f.close();
+        m_server->setUserCssPath(css);
+
+        const QByteArray base = "/overlay/" + kToken;
+        struct Case {
+            QByteArray target;
+            QByteArray status;
+            QByteArray contains;
+        } cases[] = {
+            {base, "200 OK", "<base href=\"" + base + "/\">"},
+            {base + "/", "200 OK", "page.js"},
+            {base + "/page.js", "200 OK", "EventSource"},
+            {base + "/page.css", "200 OK", ".qx-line"},
+            {base + "/overlay.css", "200 OK", "color: red"},
+            {base + "/pic/r/emotions/sys/1.gif", "200 OK", "GIF8"},
+            {base + "/pic/r/../../etc/passwd", "404", ""},
+            {base + "/../../etc/passwd", "404", ""},
+            {base + "/page.html", "404", ""},
+            {base + "/pic/", "404", ""},
+            {"/overlay/", "403", ""},
+            {"/overlay/00112233445566778899aabbccddeefe", "403", ""},
+            {"/overlay/00112233445566778899aabbccddeefe/page.js", "403", ""},
+            {"/", "403", ""},
+            {"/overlay/" + kToken.toUpper() + "/page.js", "403", ""},
+        };
+        for (const Case& c : cases) {
+            const QByteArray answer = Fetch(m_port, c.target);
+            const QByteArray what = c.target + " -> " + answer.left(40);
+            QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + c.status)), what.constData());
+            QVERIFY2(answer.contains(c.contains), c.target.constData());
+            QVERIFY2(
+                answer.contains("Content-Security-Policy: default-src 'none'; script-src 'self'"),
+                c.target.constData());
+        }
+        QVERIFY(Fetch(m_port, "/overlay/" + kToken + "/page.css").contains("text/css"));
+        QVERIFY(Fetch(m_port, "/overlay/" + kToken).contains("Referrer-Policy: no-referrer"));
+
+        Peer post(m_port, "POST " + base + " HTTP/1.1\r\n\r\n");
+        QVERIFY(post.waitClosed());
+        QVERIFY(post.received.startsWith("HTTP/1.1 405"));
+        Peer bad(m_port, "nonsense\r\n\r\n");
+        QVERIFY(bad.waitClosed());
+        QVERIFY(bad.received.startsWith("HTTP/1.1 400"));
+    }
+
+    void streamsLinesAndResumes() {
+        m_server->pushLine(ChatLine(QStringLiteral("before")));
+        Peer page(m_port, Get("/overlay/" + kToken + "/events"));
+        QVERIFY(page.waitFor("before"));
+        QVERIFY(page.received.contains("text/event-stream"));
+        QVERIFY(page.received.contains("event: reset"));
+        QCOMPARE(m_server->pageCount(), 1);
+
+        m_server->pushLine(ChatLine(QStringLiteral("<script>x</script>")));
+        QVERIFY(page.waitFor("&lt;script&gt;x&lt;/script&gt;</span></div>\n\n"));
+        const QByteArray firstId = m_server->ring().resumeFrom("").events.first().id;
+
+        m_server->pushLine(ChatLine(QStringLiteral("third")));
+        Peer again(m_port, "GET /overlay/" + kToken +
+                               "/events HTTP/1.1\r\nLast-Event-ID: " + firstId + "\r\n\r\n");
+        QVERIFY(again.waitFor("third"));
+        QVERIFY(!again.received.contains("before"));
+        QVERIFY(!again.received.contains("event: reset"));
+        QVERIFY(again.received.contains("x&lt;/script&gt;"));
+
+        page.socket->abort();
+        QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == 1; }, 10000));
+
+        // A new token closes the pages that hold the old one.
+        m_server->setToken(NewPageToken());
+        QVERIFY(again.waitClosed());
+        QCOMPARE(m_server->pageCount(), 0);
+    }
+
+    void seventeenthPageGets503() {
+        std::vector<std::unique_ptr<Peer>> pages;
+        for (int i = 0; i < PageServer::kMaxPages; ++i)
+            pages.push_back(std::make_unique<Peer>(m_port, Get("/overlay/" + kToken + "/events")));
+        QVERIFY(
+            QTest::qWaitFor([&] { return m_server->pageCount() == PageServer::kMaxPages; }, 10000));
+        Peer extra(m_port, Get("/overlay/" + kToken + "/events"));
+        QVERIFY(extra.waitClosed());
+        QVERIFY(extra.received.startsWith("HTTP/1.1 503"));
+        // Files are still served, and a place comes free when a page goes.
+        QVERIFY(Fetch(m_port, "/overlay/" + kToken + "/page.js").startsWith("HTTP/1.1 200"));
+        pages.pop_back();
+        QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == PageServer::kMaxPages - 1; },
+                                10000));
+        Peer late(m_port, Get("/overlay/" + kToken + "/events"));
+        QVERIFY(late.waitFor("event: reset"));
+    }
+
+    // A page that stops reading is dropped once a megabyte waits for it; the others keep going.
+    void slowPageIsDropped() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(m_port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        const QByteArray request = Get("/overlay/" + kToken + "/events");
+        QCOMPARE(::write(fd, request.constData(), request.size()),
+                 static_cast<ssize_t>(request.size()));
+        QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == 1; }, 10000));
+
+        Peer reader(m_port, Get("/overlay/" + kToken + "/events"));
+        QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == 2; }, 10000));
+
+        // Lines well within a line's bound (kMaxLineHtml), so each is sent whole.
+        const QString big(8 * 1024, QLatin1Char('x'));
+        int pushed = 0;
+        // 64 MB at most: far beyond any socket buffer, so the bound must have acted by then.
+        while (m_server->pageCount() == 2 && pushed < 8192) {
+            m_server->pushLine(ChatLine(big));
+            ++pushed;
+            QTest::qWait(0);
+        }
+        ::close(fd);
+        QCOMPARE(m_server->pageCount(), 1);
+        QVERIFY(reader.socket->state() == QAbstractSocket::ConnectedState);
+        m_server->pushLine(ChatLine(QStringLiteral("still here")));
+        QVERIFY(reader.waitFor("still here"));
+    }
+
+    void takenPortMovesToTheNextFree() {
+        PageServer second;
+        second.setToken(kToken);
+        QVERIFY(second.start(QHostAddress::LocalHost, m_port));
+        QVERIFY(second.port() != m_port);
+        QVERIFY(second.port() > m_port);
+    }
+
+private:
+    std::unique_ptr<PageServer> m_server;
+    quint16 m_port = 0;
+};
+
+QTEST_GUILESS_MAIN(TstPageServer)
+#include "tst_page_server.moc"
