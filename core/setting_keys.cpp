@@ -95,6 +95,14 @@ constexpr SettingKey kKeys[] = {
     Plain(S::FixedKeyModifier, "fixed_key_modifier", "0", R::Number),
     Plain(S::FixedKeyVkey,     "fixed_key_vkey",     "0", R::Number),
     Plain(S::NotShowNewTip,    "not_show_new_tip",   "0", R::Flag),
+    // The interaction window's "每人一票" box.
+    Plain(S::OnePerViewer,      "one_vote_per_viewer", "0", R::Flag),
+    // The overlay header's messages-per-minute meter.
+    Plain(S::ShowActivityMeter, "show_activity_meter", "1", R::Flag),
+    // Chat-line marks: "新" on a viewer's first line of the session, "首次" on a viewer never
+    // seen in this room before.
+    Plain(S::MarkNewViewer,     "mark_new_viewer",     "0", R::Flag),
+    Plain(S::MarkFirstVisit,    "mark_first_visit",    "1", R::Flag),
 };
 // clang-format on
 

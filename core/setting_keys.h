@@ -43,6 +43,10 @@ enum class Setting {
     FixedKeyModifier,
     FixedKeyVkey,
     NotShowNewTip,
+    OnePerViewer,
+    ShowActivityMeter,
+    MarkNewViewer,
+    MarkFirstVisit,
     Count
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/assistant_logic.h"
 #include "core/setting_keys.h"
+#include "core/settings_store.h"
 #include "core/text_utils.h"
 #include "feed/gui_thread.h"
 #include "forms/chat_markup.h"
@@ -17,6 +18,7 @@
 
 QX_XMLUI_USE(QRichTextEdit)
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@ namespace {
 
 constexpr int kMinimumLineHeight = 26;
 constexpr int kHeaderHeight = 55;  // the button row and its gaps above the views
+constexpr int kToolHeight = 24;    // the row below the list, the details and the queue
 const QColor kNameColour(0x66, 0x66, 0x66);
 
 bool isLightSkin(int skin) { return skin != 0; }
@@ -120,6 +123,8 @@ void QInterationForm::findWidgets() {
     m_btnCount = button("btnCount");
     m_interationListWidget =
         findChild<QInterationListWidget*>(QStringLiteral("interationListWidget"));
+    m_toolWidget = widget("toolWidget");
+    m_chkOnePerViewer = findChild<QCheckBox*>(QStringLiteral("chkOnePerViewer"));
 
     if (m_clientWidget) resize(m_clientWidget->size());
     for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
@@ -153,6 +158,14 @@ void QInterationForm::findWidgets() {
                 &QInterationForm::onItemClicked);
     if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(0);
     if (m_statisticsStacedWidget) m_statisticsStacedWidget->setCurrentIndex(0);
+    m_tally.setOnePerViewer(readSettingFlag(Setting::OnePerViewer));
+    if (m_chkOnePerViewer) {
+        m_chkOnePerViewer->setFocusPolicy(Qt::NoFocus);
+        m_chkOnePerViewer->setCursor(Qt::PointingHandCursor);
+        m_chkOnePerViewer->setChecked(m_tally.onePerViewer());
+        connect(m_chkOnePerViewer, &QCheckBox::toggled, this,
+                &QInterationForm::onOnePerViewerToggled);
+    }
 }
 
 // Empty view whose cursor writes lines at least 26 px high.
@@ -205,6 +218,10 @@ void QInterationForm::_onBkColorChange(int colorType) {
     for (QPushButton* b : {m_btnStatistics, m_btnDetail}) {
         if (b) b->setStyleSheet(tabStyle);
     }
+    if (m_toolWidget)
+        m_toolWidget->setStyleSheet(
+            QStringLiteral("QCheckBox{color:%1;}")
+                .arg(light ? QStringLiteral("#222222") : QStringLiteral("#d8d8d8")));
     if (m_btnBack)
         m_btnBack->setStyleSheet(
             QStringLiteral("QPushButton#btnBack{\tborder-image: url(:/assistant/%1);"
@@ -250,6 +267,7 @@ void QInterationForm::onBtnCountToggled(bool checked) {
     if (checked) {
         m_lineCounter = 0;
         m_table.clear();
+        m_tally.clear();
         for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
             if (!view) continue;
             view->clearAll();
@@ -299,9 +317,12 @@ void QInterationForm::insertContent(QRichTextEdit* view, const QString& content)
 void QInterationForm::onFilterType(QString content, QString nick, int vip, std::string game,
                                    int filter) {
     const QString keyword = InterationKeyword(content, filter);
-    int count = 0;
-    if (!keyword.isEmpty())
-        count = m_table.add(keyword, InterationRecord{filter, nick, content, vip, game});
+    // The table keeps every message for the views; the tally decides what the rows count.
+    QList<InterationItemData> changed;
+    if (!keyword.isEmpty()) {
+        m_table.add(keyword, InterationRecord{filter, nick, content, vip, game});
+        changed = m_tally.add(filter, keyword, nick);
+    }
 
     // Every handed-over message gets a details line, keyword or not.
     if (m_richEidtUi) {
@@ -323,11 +344,22 @@ void QInterationForm::onFilterType(QString content, QString nick, int vip, std::
         view->scrollToBottom();
     }
 
-    if (!keyword.isEmpty() && m_interationListWidget) {
-        m_interationListWidget->updateItem(InterationItemData{filter, keyword, count});
-        qCInfo(lcForms, "interaction keyword kind=%d count=%d rows=%d", filter, count,
-               int(m_table.keywordCount()));
+    if (m_interationListWidget) {
+        for (const InterationItemData& row : changed) {
+            m_interationListWidget->updateItem(row);
+            qCInfo(lcForms, "interaction keyword kind=%d count=%d rows=%d", row.filter, row.count,
+                   int(m_table.keywordCount()));
+        }
     }
+}
+
+void QInterationForm::onOnePerViewerToggled(bool on) {
+    WriteSetting(settingName(Setting::OnePerViewer),
+                 on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QList<InterationItemData> rows = m_tally.setOnePerViewer(on);
+    if (m_interationListWidget)
+        for (const InterationItemData& row : rows) m_interationListWidget->updateItem(row);
+    qCInfo(lcForms, "interaction one vote per viewer %s", on ? "on" : "off");
 }
 
 void QInterationForm::onItemClicked(QString keyName, int num) {
@@ -362,22 +394,24 @@ void QInterationForm::resizeEvent(QResizeEvent* event) {
     QUI::QFramelessDialog::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    const QSize paneSize(w, h - kHeaderHeight);
-    const QSize viewSize(w - 10, h - kHeaderHeight);
+    // Page 0's panes leave room for the tool row below them; a keyword's page has none.
+    const QSize paneSize(w, h - kHeaderHeight - kToolHeight);
+    const QSize viewSize(w - 10, h - kHeaderHeight - kToolHeight);
     if (m_clientWidget) m_clientWidget->setFixedSize(w, h);
     if (m_contentWidget) m_contentWidget->setFixedSize(w, h);
     for (QWidget* row : {m_userInfoWidget, m_hUserInfoWidget, m_detailInfoWidget,
-                         m_hDetailInfoWidget, m_baseWidget, m_detailWidget}) {
+                         m_hDetailInfoWidget, m_baseWidget, m_detailWidget, m_toolWidget}) {
         if (row) row->setFixedWidth(w);
     }
-    for (QWidget* pane : {m_publicChatWidget, m_richEidtUiWidget, m_statisticsEidtUiWidget}) {
+    for (QWidget* pane : {m_publicChatWidget, m_richEidtUiWidget}) {
         if (pane) pane->setFixedSize(paneSize);
     }
     for (QWidget* view :
-         {static_cast<QWidget*>(m_richEidtUi), static_cast<QWidget*>(m_statisticsEidtUi),
-          static_cast<QWidget*>(m_interationListWidget)}) {
+         {static_cast<QWidget*>(m_richEidtUi), static_cast<QWidget*>(m_interationListWidget)}) {
         if (view) view->setFixedSize(viewSize);
     }
+    if (m_statisticsEidtUiWidget) m_statisticsEidtUiWidget->setFixedSize(w, h - kHeaderHeight);
+    if (m_statisticsEidtUi) m_statisticsEidtUi->setFixedSize(w - 10, h - kHeaderHeight);
 }
 
 EdgeHit QInterationForm::hitAt(const QPoint& pos) const {

@@ -12,6 +12,7 @@
 #include "feed/room_feed.h"
 #include "forms/edge_hit_test.h"
 #include "forms/interaction_keywords.h"
+#include "forms/interaction_tally.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QPoint>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -47,6 +49,8 @@ public:
     int opacity() const { return m_opacity; }
     int detailLineCount() const { return m_lineCounter; }
     const InterationKeywordTable& keywordTable() const { return m_table; }
+    const InterationTally& tally() const { return m_tally; }
+    QCheckBox* onePerViewerBox() const { return m_chkOnePerViewer; }
 
     QRichTextEdit* detailsView() const { return m_richEidtUi; }
     QRichTextEdit* keywordView() const { return m_statisticsEidtUi; }
@@ -75,6 +79,8 @@ public slots:
     void onBtnBackClicked();
     void onFilterType(QString content, QString nick, int vip, std::string game, int filter);
     void onItemClicked(QString keyName, int num);
+    // "每人一票" ticked or cleared: the running count is counted again under the new rule.
+    void onOnePerViewerToggled(bool on);
 
 protected:
     // Escape would reject the dialog, which hides it behind the overlay's back; the window is
@@ -96,6 +102,7 @@ private:
     int m_opacity = kInteractionOpacity;
     int m_lineCounter = 0;
     InterationKeywordTable m_table;
+    InterationTally m_tally;
     DisplayFilters m_filters;
     // Follows the settings window's changes into m_filters; declared after it, so it goes first.
     std::unique_ptr<DisplayFiltersFollower> m_filtersFollower;
@@ -122,4 +129,6 @@ private:
     QPushButton* m_btnBack = nullptr;
     QPushButton* m_btnCount = nullptr;
     QInterationListWidget* m_interationListWidget = nullptr;
+    QWidget* m_toolWidget = nullptr;
+    QCheckBox* m_chkOnePerViewer = nullptr;
 };

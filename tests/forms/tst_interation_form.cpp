@@ -13,6 +13,7 @@
 #include "xmlui/clicked_label.h"
 #include "xmlui/factory_registry.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -66,6 +67,7 @@ private slots:
     void countingStartsAndEnds();
     void keywordsCountAndSort();
     void topicAndSongCountTwice();
+    void onePerViewerBox();
     void restartEmptiesEverything();
     void detailLineVipLabel_data();
     void detailLineVipLabel();
@@ -101,6 +103,7 @@ void TestInterationForm::initTestCase() {
 void TestInterationForm::init() {
     WriteSetting(QStringLiteral("bk_color"), QStringLiteral("0"));
     WriteSetting(QStringLiteral("bk_trans"), QString());
+    WriteSetting(QStringLiteral("one_vote_per_viewer"), QString());
     m_overlay = std::make_unique<QWidget>();
     m_form = new QInterationForm(m_overlay.get());
     QVERIFY(m_form->detailsView() && m_form->keywordView() && m_form->listWidget());
@@ -163,6 +166,39 @@ void TestInterationForm::topicAndSongCountTwice() {
     QCOMPARE(m_form->keywordTable().count(QStringLiteral("@祝福@")), 1);
     QCOMPARE(m_form->detailsView()->document()->blockCount(), 2);
     QCOMPARE(m_form->listWidget()->listWidget()->count(), 2);
+}
+
+// "每人一票": off by default and remembered; ticking it counts the running count again; the
+// details view still lists every message.
+void TestInterationForm::onePerViewerBox() {
+    QCheckBox* box = m_form->onePerViewerBox();
+    QVERIFY(box);
+    QVERIFY(!box->isChecked());
+    start();
+    const char* votes[][2] = {{"1", "A"}, {"1", "A"}, {"2", "A"}, {"1", "B"}, {"1", "B"}};
+    for (const auto& v : votes)
+        feed(QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), v[0][0] == '1' ? 2 : 3);
+    auto countOf = [this](const char* k) {
+        return m_form->listWidget()->rowFor(QString::fromUtf8(k))->count();
+    };
+    QCOMPARE(countOf("1"), 4);
+    QCOMPARE(countOf("2"), 1);
+
+    box->setChecked(true);
+    QCOMPARE(countOf("1"), 1);  // B once; A's latest vote is 2
+    QCOMPARE(countOf("2"), 1);
+    QCOMPARE(ReadSetting(QStringLiteral("one_vote_per_viewer")), QStringLiteral("1"));
+    feed(QStringLiteral("1"), QStringLiteral("A"), 2);  // A changes back
+    QCOMPARE(countOf("1"), 2);
+    QCOMPARE(countOf("2"), 0);
+    QCOMPARE(rows().first(), QStringLiteral("1"));
+    QCOMPARE(m_form->detailLineCount(), 6);
+    QCOMPARE(m_form->keywordTable().count(QStringLiteral("1")), 5);
+
+    // A new window reads the setting back.
+    QInterationForm again(m_overlay.get());
+    QVERIFY(again.onePerViewerBox()->isChecked());
+    QVERIFY(again.tally().onePerViewer());
 }
 
 void TestInterationForm::restartEmptiesEverything() {
@@ -322,9 +358,11 @@ void TestInterationForm::resizeAndEdges() {
     QCOMPARE(m_form->size(), QSize(280, 240));
     m_form->show();
     m_form->resize(400, 300);
-    QCOMPARE(m_form->detailsView()->size(), QSize(390, 245));
-    QCOMPARE(m_form->listWidget()->size(), QSize(390, 245));
-    QCOMPARE(m_form->listWidget()->listWidget()->size(), QSize(390, 245));
+    // Page 0 leaves 24 px for the tool row below the views; a keyword's page does not.
+    QCOMPARE(m_form->detailsView()->size(), QSize(390, 221));
+    QCOMPARE(m_form->listWidget()->size(), QSize(390, 221));
+    QCOMPARE(m_form->listWidget()->listWidget()->size(), QSize(390, 221));
+    QCOMPARE(m_form->keywordView()->size(), QSize(390, 245));
 
     struct Case {
         QPoint pos;
