@@ -21,6 +21,7 @@ QX_XMLUI_USE(QRichTextEdit)
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -124,6 +125,14 @@ void QInterationForm::findWidgets() {
     m_interationListWidget =
         findChild<QInterationListWidget*>(QStringLiteral("interationListWidget"));
     m_toolWidget = widget("toolWidget");
+    m_splitLabel2 = findChild<QLabel*>(QStringLiteral("splitLabel2"));
+    m_btnQueue = button("btnQueue");
+    m_songQueueWidget = widget("songQueueWidget");
+    m_queueToolWidget = widget("queueToolWidget");
+    m_chkRoundRobin = findChild<QCheckBox*>(QStringLiteral("chkRoundRobin"));
+    m_btnPlayed = button("btnPlayed");
+    m_btnRemove = button("btnRemove");
+    m_songQueueList = findChild<QListWidget*>(QStringLiteral("songQueueList"));
     m_chkOnePerViewer = findChild<QCheckBox*>(QStringLiteral("chkOnePerViewer"));
 
     if (m_clientWidget) resize(m_clientWidget->size());
@@ -133,8 +142,26 @@ void QInterationForm::findWidgets() {
         view->setFocusPolicy(Qt::NoFocus);
         resetView(view);
     }
-    for (QPushButton* b : {m_btnCount, m_btnStatistics, m_btnDetail}) {
+    for (QPushButton* b : {m_btnCount, m_btnStatistics, m_btnDetail, m_btnQueue}) {
         if (b) b->setCheckable(true);
+    }
+    if (m_btnQueue) {
+        m_btnQueue->setChecked(false);
+        connect(m_btnQueue, &QPushButton::clicked, this, &QInterationForm::onBtnQueueClicked);
+    }
+    if (m_btnPlayed)
+        connect(m_btnPlayed, &QPushButton::clicked, this, &QInterationForm::onBtnPlayedClicked);
+    if (m_btnRemove)
+        connect(m_btnRemove, &QPushButton::clicked, this, &QInterationForm::onBtnRemoveClicked);
+    if (m_chkRoundRobin) {
+        m_chkRoundRobin->setFocusPolicy(Qt::NoFocus);
+        m_chkRoundRobin->setCursor(Qt::PointingHandCursor);
+        connect(m_chkRoundRobin, &QCheckBox::toggled, this, &QInterationForm::onRoundRobinToggled);
+    }
+    if (m_songQueueList) {
+        m_songQueueList->setFocusPolicy(Qt::NoFocus);
+        m_songQueueList->setFrameShape(QFrame::NoFrame);
+        m_songQueueList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     if (m_btnStatistics) {
         m_btnStatistics->setChecked(true);
@@ -227,10 +254,12 @@ void QInterationForm::_onBkColorChange(int colorType) {
             QStringLiteral("QPushButton#btnBack{\tborder-image: url(:/assistant/%1);"
                            "\tbackground-color:transparent;}")
                 .arg(light ? QStringLiteral("back_white.png") : QStringLiteral("back_black.png")));
-    if (m_splitLabel)
-        m_splitLabel->setPixmap(QPixmap(light
-                                            ? QStringLiteral(":/assistant/count_split_white.png")
-                                            : QStringLiteral(":/assistant/count_split_black.png")));
+    for (QLabel* split : {m_splitLabel, m_splitLabel2}) {
+        if (split)
+            split->setPixmap(QPixmap(light ? QStringLiteral(":/assistant/count_split_white.png")
+                                           : QStringLiteral(":/assistant/count_split_black.png")));
+    }
+    refreshSongQueue();
     for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
         if (view) recolourView(view);
     }
@@ -268,6 +297,8 @@ void QInterationForm::onBtnCountToggled(bool checked) {
         m_lineCounter = 0;
         m_table.clear();
         m_tally.clear();
+        m_queue->clear();
+        refreshSongQueue();
         for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
             if (!view) continue;
             view->clearAll();
@@ -284,16 +315,75 @@ void QInterationForm::onBtnCountToggled(bool checked) {
     }
 }
 
-void QInterationForm::onBtnStatisticsClicked() {
-    if (m_btnStatistics) m_btnStatistics->setChecked(true);
-    if (m_btnDetail) m_btnDetail->setChecked(false);
-    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(0);
+// The start page's tabs: 0 the keyword list, 1 the details, 2 the song queue.
+void QInterationForm::showPage(int index) {
+    if (m_btnStatistics) m_btnStatistics->setChecked(index == 0);
+    if (m_btnDetail) m_btnDetail->setChecked(index == 1);
+    if (m_btnQueue) m_btnQueue->setChecked(index == 2);
+    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(index);
 }
 
-void QInterationForm::onBtnDetailClicked() {
-    if (m_btnStatistics) m_btnStatistics->setChecked(false);
-    if (m_btnDetail) m_btnDetail->setChecked(true);
-    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(1);
+void QInterationForm::onBtnStatisticsClicked() { showPage(0); }
+
+void QInterationForm::onBtnDetailClicked() { showPage(1); }
+
+void QInterationForm::onBtnQueueClicked() { showPage(2); }
+
+void QInterationForm::setSongQueue(SongQueue* queue) {
+    m_queue = queue ? queue : &m_ownQueue;
+    if (m_chkRoundRobin) {
+        const QSignalBlocker quiet(m_chkRoundRobin);
+        m_chkRoundRobin->setChecked(m_queue->order() == SongQueue::Order::RoundRobin);
+    }
+    refreshSongQueue();
+}
+
+QString QInterationForm::selectedSongKey() const {
+    if (!m_songQueueList || !m_songQueueList->currentItem() ||
+        !m_songQueueList->currentItem()->isSelected())
+        return QString();
+    return m_songQueueList->currentItem()->data(Qt::UserRole).toString();
+}
+
+void QInterationForm::refreshSongQueue() {
+    if (!m_songQueueList) return;
+    const QString selected = selectedSongKey();
+    m_songQueueList->clear();
+    const QColor waiting = textColour();
+    const QColor played(0x99, 0x99, 0x99);
+    for (const SongRequest& r : m_queue->rows()) {
+        auto* item = new QListWidgetItem(m_songQueueList);
+        item->setText(QStringLiteral("《%1》  %2人 · 首点 %3")
+                          .arg(ElideText(r.title.toStdString(), 16))
+                          .arg(r.askerCount())
+                          .arg(ElideText(r.firstBy.toStdString(), 8)));
+        item->setData(Qt::UserRole, r.key);
+        item->setToolTip(r.askers.mid(0, 30).join(QStringLiteral("、")));
+        QFont font = item->font();
+        font.setStrikeOut(r.played);
+        item->setFont(font);
+        item->setForeground(r.played ? played : waiting);
+        if (r.key == selected) m_songQueueList->setCurrentItem(item);
+    }
+}
+
+void QInterationForm::onBtnPlayedClicked() {
+    const QString key = selectedSongKey();
+    if (key.isEmpty() || !m_queue->markPlayed(key)) return;
+    qCInfo(lcForms, "song queue row played rows=%d", m_queue->size());
+    refreshSongQueue();
+}
+
+void QInterationForm::onBtnRemoveClicked() {
+    const QString key = selectedSongKey();
+    if (key.isEmpty() || !m_queue->remove(key)) return;
+    qCInfo(lcForms, "song queue row removed rows=%d", m_queue->size());
+    refreshSongQueue();
+}
+
+void QInterationForm::onRoundRobinToggled(bool on) {
+    m_queue->setOrder(on ? SongQueue::Order::RoundRobin : SongQueue::Order::FirstCome);
+    refreshSongQueue();
 }
 
 void QInterationForm::onBtnBackClicked() {
@@ -322,6 +412,8 @@ void QInterationForm::onFilterType(QString content, QString nick, int vip, std::
     if (!keyword.isEmpty()) {
         m_table.add(keyword, InterationRecord{filter, nick, content, vip, game});
         changed = m_tally.add(filter, keyword, nick);
+        if (filter == kFilterSong && m_queue->add(SongQueue::titleOf(keyword), nick))
+            refreshSongQueue();
     }
 
     // Every handed-over message gets a details line, keyword or not.
@@ -403,9 +495,12 @@ void QInterationForm::resizeEvent(QResizeEvent* event) {
                          m_hDetailInfoWidget, m_baseWidget, m_detailWidget, m_toolWidget}) {
         if (row) row->setFixedWidth(w);
     }
-    for (QWidget* pane : {m_publicChatWidget, m_richEidtUiWidget}) {
+    for (QWidget* pane : {m_publicChatWidget, m_richEidtUiWidget, m_songQueueWidget}) {
         if (pane) pane->setFixedSize(paneSize);
     }
+    if (m_queueToolWidget) m_queueToolWidget->setFixedWidth(w);
+    if (m_songQueueList)
+        m_songQueueList->setFixedSize(viewSize.width(), viewSize.height() - kToolHeight);
     for (QWidget* view :
          {static_cast<QWidget*>(m_richEidtUi), static_cast<QWidget*>(m_interationListWidget)}) {
         if (view) view->setFixedSize(viewSize);

@@ -13,6 +13,7 @@
 #include "forms/edge_hit_test.h"
 #include "forms/interaction_keywords.h"
 #include "forms/interaction_tally.h"
+#include "forms/song_queue.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QPoint>
@@ -22,6 +23,8 @@
 #include <string>
 
 class QCheckBox;
+class QListWidget;
+class SongQueue;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -52,6 +55,14 @@ public:
     const InterationTally& tally() const { return m_tally; }
     QCheckBox* onePerViewerBox() const { return m_chkOnePerViewer; }
 
+    // The song queue this window fills and shows. The overlay gives its own, which outlives this
+    // window; without one the window keeps a queue of its own.
+    void setSongQueue(SongQueue* queue);
+    SongQueue* songQueue() const { return m_queue; }
+    QListWidget* songQueueView() const { return m_songQueueList; }
+    // Redraws the queue view from the queue, keeping the selected row.
+    void refreshSongQueue();
+
     QRichTextEdit* detailsView() const { return m_richEidtUi; }
     QRichTextEdit* keywordView() const { return m_statisticsEidtUi; }
     QInterationListWidget* listWidget() const { return m_interationListWidget; }
@@ -76,6 +87,10 @@ public slots:
     void onBtnCountToggled(bool checked);
     void onBtnStatisticsClicked();
     void onBtnDetailClicked();
+    void onBtnQueueClicked();
+    void onBtnPlayedClicked();
+    void onBtnRemoveClicked();
+    void onRoundRobinToggled(bool on);
     void onBtnBackClicked();
     void onFilterType(QString content, QString nick, int vip, std::string game, int filter);
     void onItemClicked(QString keyName, int num);
@@ -92,6 +107,8 @@ protected:
 
 private:
     void findWidgets();
+    void showPage(int index);
+    QString selectedSongKey() const;
     void resetView(QRichTextEdit* view);
     void applyClientBackground();
     void recolourView(QRichTextEdit* view);
@@ -103,6 +120,8 @@ private:
     int m_lineCounter = 0;
     InterationKeywordTable m_table;
     InterationTally m_tally;
+    SongQueue m_ownQueue;
+    SongQueue* m_queue = &m_ownQueue;
     DisplayFilters m_filters;
     // Follows the settings window's changes into m_filters; declared after it, so it goes first.
     std::unique_ptr<DisplayFiltersFollower> m_filtersFollower;
@@ -131,4 +150,12 @@ private:
     QInterationListWidget* m_interationListWidget = nullptr;
     QWidget* m_toolWidget = nullptr;
     QCheckBox* m_chkOnePerViewer = nullptr;
+    QLabel* m_splitLabel2 = nullptr;
+    QPushButton* m_btnQueue = nullptr;
+    QWidget* m_songQueueWidget = nullptr;
+    QWidget* m_queueToolWidget = nullptr;
+    QCheckBox* m_chkRoundRobin = nullptr;
+    QPushButton* m_btnPlayed = nullptr;
+    QPushButton* m_btnRemove = nullptr;
+    QListWidget* m_songQueueList = nullptr;
 };

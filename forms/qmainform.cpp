@@ -412,6 +412,7 @@ void QMainForm::onBtnInterationClicked() {
     if (!m_interationForm) {
         // It counts from the feed by itself while its count runs.
         m_interationForm = new QInterationForm(this, m_feed);
+        m_interationForm->setSongQueue(&m_songQueue);
         PlaceBesideOverlay(this, m_interationForm);
         m_interationForm->hide();
     }

@@ -10,6 +10,7 @@
 #include "feed/room_feed.h"
 #include "forms/display_filters.h"
 #include "forms/link_light.h"
+#include "forms/song_queue.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QFont>
@@ -59,6 +60,7 @@ public:
     int skin() const { return m_skin; }
     const DisplayFilters& filters() const { return m_filters; }
     GiftMessageContainer* giftWindow() const;
+    const SongQueue& songQueue() const { return m_songQueue; }
     QRichTextEdit* chatView() const { return m_chatView; }
     QRichTextEdit* giftView() const { return m_giftView; }
     QLabel* userAmountLabel() const { return m_userAmountLabel; }
@@ -141,6 +143,8 @@ private:
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;
     QPointer<QInterationForm> m_interationForm;
+    // The session's song requests: kept here so they outlive a closed interaction window.
+    SongQueue m_songQueue;
     QPointer<GiftMessageContainer> m_giftWindow;
     QSystemTrayIcon* m_tray = nullptr;
     GlobalHotKey* m_hotKey = nullptr;

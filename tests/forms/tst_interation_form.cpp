@@ -68,6 +68,7 @@ private slots:
     void keywordsCountAndSort();
     void topicAndSongCountTwice();
     void onePerViewerBox();
+    void songQueueView();
     void restartEmptiesEverything();
     void detailLineVipLabel_data();
     void detailLineVipLabel();
@@ -199,6 +200,67 @@ void TestInterationForm::onePerViewerBox() {
     QInterationForm again(m_overlay.get());
     QVERIFY(again.onePerViewerBox()->isChecked());
     QVERIFY(again.tally().onePerViewer());
+}
+
+// The queue page: merged rows, played rows struck through below, removal, round-robin, a queue
+// that outlives the window, and a new count emptying it.
+void TestInterationForm::songQueueView() {
+    SongQueue queue;  // the overlay's, in the program
+    m_form->setSongQueue(&queue);
+    start();
+    QTest::mouseClick(button("btnQueue"), Qt::LeftButton);
+    QVERIFY(button("btnQueue")->isChecked() && !button("btnStatistics")->isChecked());
+    QCOMPARE(m_form->findChild<QStackedWidget*>(QStringLiteral("publicChatStacedWidget"))
+                 ->currentIndex(),
+             2);
+    for (const char* nick : {"v1", "v2", "v3", "v4", "v5"})
+        feed(QStringLiteral("点歌《X》"), QString::fromUtf8(nick));
+    feed(QStringLiteral("《 x 》"), QStringLiteral("v1"));  // same title, same viewer
+    feed(QStringLiteral("《Y》"), QStringLiteral("v2"));
+    feed(QStringLiteral("@《Z》@"), QStringLiteral("v3"), 0);  // a topic, not a song request
+    QListWidget* view = m_form->songQueueView();
+    QVERIFY(view);
+    auto texts = [view] {
+        QStringList t;
+        for (int i = 0; i < view->count(); ++i) t << view->item(i)->text();
+        return t;
+    };
+    QCOMPARE(texts(), (QStringList{QStringLiteral("《X》  5人 · 首点 v1"),
+                                   QStringLiteral("《Y》  1人 · 首点 v2")}));
+
+    // Nothing selected: the buttons do nothing.
+    QTest::mouseClick(button("btnPlayed"), Qt::LeftButton);
+    QCOMPARE(view->item(0)->font().strikeOut(), false);
+    view->setCurrentRow(0);
+    QTest::mouseClick(button("btnPlayed"), Qt::LeftButton);
+    QCOMPARE(texts().last(), QStringLiteral("《X》  5人 · 首点 v1"));
+    QVERIFY(view->item(1)->font().strikeOut());
+    QVERIFY(!view->item(0)->font().strikeOut());
+    view->setCurrentRow(0);
+    QTest::mouseClick(button("btnRemove"), Qt::LeftButton);
+    QCOMPARE(texts(), QStringList{QStringLiteral("《X》  5人 · 首点 v1")});
+
+    // Round-robin from the box.
+    for (const char* r : {"A1:A", "A2:A", "B1:B"}) {
+        const QStringList parts = QString::fromUtf8(r).split(QLatin1Char(':'));
+        feed(QStringLiteral("《%1》").arg(parts[0]), parts[1]);
+    }
+    m_form->findChild<QCheckBox*>(QStringLiteral("chkRoundRobin"))->setChecked(true);
+    QVERIFY(texts()[0].startsWith(QStringLiteral("《A1》")));
+    QVERIFY(texts()[1].startsWith(QStringLiteral("《B1》")));
+    QVERIFY(texts()[2].startsWith(QStringLiteral("《A2》")));
+
+    // The window goes; the queue stays, and a new window shows it as it was.
+    m_overlay.reset();
+    m_overlay = std::make_unique<QWidget>();
+    m_form = new QInterationForm(m_overlay.get());
+    m_form->setSongQueue(&queue);
+    QCOMPARE(m_form->songQueueView()->count(), 4);
+    QVERIFY(m_form->findChild<QCheckBox*>(QStringLiteral("chkRoundRobin"))->isChecked());
+    // A new count empties it, as it empties the count.
+    start();
+    QCOMPARE(queue.size(), 0);
+    QCOMPARE(m_form->songQueueView()->count(), 0);
 }
 
 void TestInterationForm::restartEmptiesEverything() {

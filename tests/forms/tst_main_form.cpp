@@ -15,6 +15,7 @@
 #include "tests/forms/quiet_profile.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -290,6 +291,10 @@ private slots:
         counter = form.findChild<QInterationForm*>();
         QVERIFY(counter && counter->isVisible());
         QCOMPARE(button->text(), U("收起"));
+        // The song queue is the overlay's: the new window shows the request of the old one.
+        QCOMPARE(form.songQueue().size(), 1);
+        QCOMPARE(counter->songQueueView()->count(), 1);
+        QVERIFY(counter->songQueueView()->item(0)->text().contains(U("《A》")));
     }
 
     void pinningAndSplitting() {
