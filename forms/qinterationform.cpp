@@ -9,6 +9,7 @@
 #include "forms/display_filters.h"
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
+#include "forms/interaction_export.h"
 #include "forms/line_composer.h"
 #include "forms/qinterationlistwidget.h"
 #include "netpacket/packet_public_chat.h"
@@ -19,17 +20,25 @@
 QX_XMLUI_USE(QRichTextEdit)
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QToolTip>
 
 namespace {
 
@@ -133,6 +142,8 @@ void QInterationForm::findWidgets() {
     m_btnPlayed = button("btnPlayed");
     m_btnRemove = button("btnRemove");
     m_songQueueList = findChild<QListWidget*>(QStringLiteral("songQueueList"));
+    m_btnCopy = button("btnCopy");
+    m_btnExport = button("btnExport");
     m_chkOnePerViewer = findChild<QCheckBox*>(QStringLiteral("chkOnePerViewer"));
 
     if (m_clientWidget) resize(m_clientWidget->size());
@@ -149,6 +160,10 @@ void QInterationForm::findWidgets() {
         m_btnQueue->setChecked(false);
         connect(m_btnQueue, &QPushButton::clicked, this, &QInterationForm::onBtnQueueClicked);
     }
+    if (m_btnCopy)
+        connect(m_btnCopy, &QPushButton::clicked, this, &QInterationForm::onBtnCopyClicked);
+    if (m_btnExport)
+        connect(m_btnExport, &QPushButton::clicked, this, &QInterationForm::onBtnExportClicked);
     if (m_btnPlayed)
         connect(m_btnPlayed, &QPushButton::clicked, this, &QInterationForm::onBtnPlayedClicked);
     if (m_btnRemove)
@@ -379,6 +394,48 @@ void QInterationForm::onBtnRemoveClicked() {
     if (key.isEmpty() || !m_queue->remove(key)) return;
     qCInfo(lcForms, "song queue row removed rows=%d", m_queue->size());
     refreshSongQueue();
+}
+
+bool QInterationForm::exportCsv(const QString& path, QString* error) const {
+    QSaveFile file(path);
+    const QByteArray csv = InteractionCsv(m_tally.rows(), m_queue->rows());
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        if (error) *error = file.errorString();
+        qCWarning(lcForms, "interaction export failed: %s", qPrintable(file.errorString()));
+        return false;
+    }
+    qCInfo(lcForms, "interaction export written rows=%d songs=%d", int(m_tally.rows().size()),
+           m_queue->size());
+    return true;
+}
+
+QString QInterationForm::shortResult() const { return ShortResult(m_tally.rows()); }
+
+void QInterationForm::onBtnCopyClicked() {
+    const QString text = shortResult();
+    QGuiApplication::clipboard()->setText(text);
+    if (m_btnCopy)
+        QToolTip::showText(m_btnCopy->mapToGlobal(QPoint(0, m_btnCopy->height())),
+                           text.isEmpty() ? QStringLiteral("还没有结果") : QStringLiteral("已复制"),
+                           m_btnCopy);
+}
+
+void QInterationForm::onBtnExportClicked() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("互动统计-%1.csv")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), suggested,
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QString error;
+    const bool ok = exportCsv(path, &error);
+    if (m_btnExport)
+        QToolTip::showText(m_btnExport->mapToGlobal(QPoint(0, m_btnExport->height())),
+                           ok ? QStringLiteral("已导出：%1").arg(QDir::toNativeSeparators(path))
+                              : QStringLiteral("导出失败：%1").arg(error),
+                           m_btnExport);
 }
 
 void QInterationForm::onRoundRobinToggled(bool on) {

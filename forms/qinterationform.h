@@ -63,6 +63,12 @@ public:
     // Redraws the queue view from the queue, keeping the selected row.
     void refreshSongQueue();
 
+    // Writes the count and the queue as CSV to `path` (replaced whole or not at all); false with
+    // the reason in `error` when it cannot.
+    bool exportCsv(const QString& path, QString* error = nullptr) const;
+    // "1：57票  2：43票".
+    QString shortResult() const;
+
     QRichTextEdit* detailsView() const { return m_richEidtUi; }
     QRichTextEdit* keywordView() const { return m_statisticsEidtUi; }
     QInterationListWidget* listWidget() const { return m_interationListWidget; }
@@ -91,6 +97,10 @@ public slots:
     void onBtnPlayedClicked();
     void onBtnRemoveClicked();
     void onRoundRobinToggled(bool on);
+    // "复制结果": the short result onto the clipboard.
+    void onBtnCopyClicked();
+    // "导出CSV": asks where, then writes the file.
+    void onBtnExportClicked();
     void onBtnBackClicked();
     void onFilterType(QString content, QString nick, int vip, std::string game, int filter);
     void onItemClicked(QString keyName, int num);
@@ -158,4 +168,6 @@ private:
     QPushButton* m_btnPlayed = nullptr;
     QPushButton* m_btnRemove = nullptr;
     QListWidget* m_songQueueList = nullptr;
+    QPushButton* m_btnCopy = nullptr;
+    QPushButton* m_btnExport = nullptr;
 };

@@ -14,7 +14,10 @@
 #include "xmlui/factory_registry.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,6 +72,7 @@ private slots:
     void topicAndSongCountTwice();
     void onePerViewerBox();
     void songQueueView();
+    void copyAndExport();
     void restartEmptiesEverything();
     void detailLineVipLabel_data();
     void detailLineVipLabel();
@@ -261,6 +265,29 @@ void TestInterationForm::songQueueView() {
     start();
     QCOMPARE(queue.size(), 0);
     QCOMPARE(m_form->songQueueView()->count(), 0);
+}
+
+void TestInterationForm::copyAndExport() {
+    start();
+    for (int i = 0; i < 3; ++i) feed(QStringLiteral("1"), QStringLiteral("v%1").arg(i), 2);
+    feed(QStringLiteral("2"), QStringLiteral("w"), 3);
+    feed(QStringLiteral("《晴天》"), QStringLiteral("v0"));
+    QTest::mouseClick(button("btnCopy"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1：3票  2：1票  《晴天》：1票"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("count.csv"));
+    QVERIFY(m_form->exportCsv(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF类型,关键词,数量\r\n投票,1,3\r\n"));
+    QVERIFY(csv.contains("\r\n晴天,1,v0,等待\r\n"));
+
+    // A folder that cannot be written: false with a reason, and nothing else is touched.
+    QString error;
+    QVERIFY(!m_form->exportCsv(dir.filePath(QStringLiteral("missing/count.csv")), &error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TestInterationForm::restartEmptiesEverything() {
