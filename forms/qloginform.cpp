@@ -244,6 +244,7 @@ void QLoginForm::onJoinAccepted() {
     hide();
     if (!m_mainForm) {
         m_mainForm = new QMainForm(m_feed.get());
+        m_mainForm->setRoomEvents(m_events.get());
         watchLink(m_mainForm);
     }
     m_mainForm->show();

@@ -6,6 +6,7 @@
 #include "feed/gui_thread.h"
 #include "feed/packet_routes.h"
 #include "feed/room_events.h"
+#include "forms/activity_sparkline.h"
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
 #include "forms/gift_message_container.h"
@@ -33,14 +34,17 @@ QX_XMLUI_USE(QRichTextEdit)
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -84,6 +88,20 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
         }
     }
     if (m_userAmountLabel) m_userAmountLabel->hide();
+    m_activityClock = [] {
+        return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+    };
+    m_activity.reset(m_activityClock());
+    m_activityLabel = findChild<QLabel*>(QStringLiteral("activityLabel"));
+    if (m_activityLabel) {
+        m_activityLabel->setText(ActivityText(0));
+        m_activityLabel->installEventFilter(this);  // the tooltip is drawn when asked for
+    }
+    m_activityTimer.setInterval(1000);
+    connect(&m_activityTimer, &QTimer::timeout, this, &QMainForm::updateActivity);
+    setActivityMeterShown(readSettingFlag(Setting::ShowActivityMeter));
     m_tipTextLabel = findChild<QLabel*>(QStringLiteral("tipTextLabel"));
     if (m_tipTextLabel) {
         m_tipTextLabel->setAlignment(Qt::AlignCenter);
@@ -247,6 +265,9 @@ void QMainForm::onRoomPacket(const RoomArrival& arrival) {
         m_batchOpen = true;
         if (m_chatWriter) m_chatWriter->begin();
     }
+    if (kind == netpacket::kPublicChat)
+        m_activity.add(m_activityClock(),
+                       static_cast<const netpacket::PacketPublicChat*>(packet)->messageCount());
     switch (kind) {
         case netpacket::kPublicChat:
             switchChatPane();
@@ -363,6 +384,11 @@ void QMainForm::_onBkColorChange(int type) {
         m_userAmountLabel->setStyleSheet(
             QStringLiteral("QLabel#userAmountLabel{font-size:12px; font-family:\"Microsoft "
                            "YaHei\";color:rgba(%1,200);}")
+                .arg(text));
+    if (m_activityLabel)
+        m_activityLabel->setStyleSheet(
+            QStringLiteral("QLabel#activityLabel{font-size:12px; font-family:\"Microsoft "
+                           "YaHei\";color:rgba(%1,160);}")
                 .arg(text));
     for (MessageViewWriter* w :
          {m_chatWriter.get(), m_giftPane ? &m_giftPane->writer() : nullptr}) {
@@ -544,12 +570,69 @@ void QMainForm::showEvent(QShowEvent* event) {
     // shown-again overlay over its split gift window.
     setAttribute(Qt::WA_Moved);
     if (m_tray) m_tray->show();
+    updateActivityTimer();
     // A click-through state set while hidden goes onto the new window handle.
     if (m_fixed)
         if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, true);
 }
 
+void QMainForm::hideEvent(QHideEvent* event) {
+    QUI::QFramelessDialog::hideEvent(event);
+    updateActivityTimer();  // hidden: no work
+}
+
+// ---- activity meter --------------------------------------------------------------------------
+
+void QMainForm::setActivityMeterShown(bool shown) {
+    m_activityShown = shown;
+    if (m_activityLabel) m_activityLabel->setVisible(shown);
+    updateActivityTimer();
+    if (shown) updateActivity();
+}
+
+void QMainForm::updateActivityTimer() {
+    const bool run = m_activityShown && m_activityLabel && isVisible();
+    if (run && !m_activityTimer.isActive())
+        m_activityTimer.start();
+    else if (!run)
+        m_activityTimer.stop();
+}
+
+// GUI thread, from the 1-s timer: the label only; the tooltip is drawn when hovered.
+void QMainForm::updateActivity() {
+    if (!m_activityLabel) return;
+    const QString text = ActivityText(m_activity.perMinute(m_activityClock()));
+    if (m_activityLabel->text() != text) m_activityLabel->setText(text);
+}
+
+QString QMainForm::activityTooltip() {
+    const std::int64_t now = m_activityClock();
+    m_activity.perMinute(now);  // the peak up to now
+    return ActivityTooltipHtml(m_activity.sparkline(now), m_activity.peak());
+}
+
+void QMainForm::setActivityClock(std::function<std::int64_t()> clock) {
+    m_activityClock = std::move(clock);
+    m_activity.reset(m_activityClock());
+}
+
+void QMainForm::setRoomEvents(RoomEvents* events) {
+    if (!events) return;
+    connect(events, &RoomEvents::sessionStarted, this,
+            [this](const RoomSession&) { startSession(); });
+}
+
+void QMainForm::startSession() {
+    m_activity.reset(m_activityClock());
+    updateActivity();
+}
+
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_activityLabel && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), activityTooltip(), m_activityLabel);
+        return true;
+    }
     if ((watched == m_chatCover && event->type() == QEvent::Enter) ||
         (watched == m_chatView && event->type() == QEvent::Leave)) {
         if (m_chatView) m_chatView->hideTip();

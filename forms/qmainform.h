@@ -8,6 +8,7 @@
 
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
+#include "forms/activity_meter.h"
 #include "forms/display_filters.h"
 #include "forms/link_light.h"
 #include "forms/song_queue.h"
@@ -31,6 +32,8 @@ class QInterationForm;
 class QPushButton;
 class QRichTextEdit;
 class QStackedWidget;
+class RoomEvents;
+struct RoomSession;
 namespace netpacket {
 class PacketPublicChat;
 class PacketEnterInfo;
@@ -61,6 +64,20 @@ public:
     const DisplayFilters& filters() const { return m_filters; }
     GiftMessageContainer* giftWindow() const;
     const SongQueue& songQueue() const { return m_songQueue; }
+
+    // The header's messages-per-minute meter. Its label is read at most once a second by a timer
+    // that runs only while the overlay is shown and the meter is on ("show_activity_meter").
+    QLabel* activityLabel() const { return m_activityLabel; }
+    const QTimer& activityTimer() const { return m_activityTimer; }
+    void setActivityMeterShown(bool shown);
+    // The tooltip's text: the 10-minute sparkline and the session's peak.
+    QString activityTooltip();
+    // The meter's clock (milliseconds, monotonic); tests give their own.
+    void setActivityClock(std::function<std::int64_t()> clock);
+
+    // Session starts reset the meter (and the viewer marks); the login window gives its events.
+    void setRoomEvents(RoomEvents* events);
+    void startSession();
     QRichTextEdit* chatView() const { return m_chatView; }
     QRichTextEdit* giftView() const { return m_giftView; }
     QLabel* userAmountLabel() const { return m_userAmountLabel; }
@@ -104,6 +121,7 @@ protected:
     // Escape would reject the dialog, which hides it; these windows stay until closed.
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -118,6 +136,8 @@ private:
     void _appendEnterInfo(const netpacket::PacketEnterInfo& packet);
     bool chatLinePassedOver();
     void switchChatPane();
+    void updateActivity();
+    void updateActivityTimer();
 
     QWidget* m_clientWidget = nullptr;
     QWidget* m_contentWidget = nullptr;
@@ -143,6 +163,11 @@ private:
     QPointer<QWidget> m_settingForm;
     QPointer<QWidget> m_newUserTip;
     QPointer<QInterationForm> m_interationForm;
+    QLabel* m_activityLabel = nullptr;
+    ActivityMeter m_activity;
+    QTimer m_activityTimer;  // GUI thread; 1 s while shown and on
+    bool m_activityShown = true;
+    std::function<std::int64_t()> m_activityClock;
     // The session's song requests: kept here so they outlive a closed interaction window.
     SongQueue m_songQueue;
     QPointer<GiftMessageContainer> m_giftWindow;

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -295,6 +296,52 @@ private slots:
         QCOMPARE(form.songQueue().size(), 1);
         QCOMPARE(counter->songQueueView()->count(), 1);
         QVERIFY(counter->songQueueView()->item(0)->text().contains(U("《A》")));
+    }
+
+    // The header's meter counts every chat message on the overlay's clock, is read by a 1-s timer
+    // only while the overlay is shown and the meter is on, and draws its tooltip when asked.
+    void activityMeter() {
+        RoomFeed feed;
+        QMainForm form(&feed);
+        std::int64_t now = 1'000'000;
+        form.setActivityClock([&now] { return now; });
+        QLabel* label = form.activityLabel();
+        QVERIFY(label);
+        QVERIFY(!form.activityTimer().isActive());  // not shown yet: no work
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.activityTimer().isActive());
+        QCOMPARE(form.activityTimer().interval(), 1000);
+        QCOMPARE(label->text(), U("0条/分"));
+
+        // 120 a minute for 30 s: one packet of two messages every second.
+        for (int s = 0; s < 30; ++s) {
+            now += 1000;
+            feed.Push(0x0203, 0x8011, Chat({"a", "b"}));
+            DrainFeed(feed);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), U("120条/分"), 3000);
+
+        const QString tip = form.activityTooltip();
+        QVERIFY(tip.contains(U("本场峰值：120条/分")));
+        QVERIFY(tip.contains(U("data:image/png;base64,")));
+        QTextDocument doc;
+        doc.setHtml(tip);
+        QVERIFY(doc.size().height() >= 40);  // the sparkline's picture is in it
+
+        form.hide();
+        QVERIFY(!form.activityTimer().isActive());
+        form.show();
+        QVERIFY(form.activityTimer().isActive());
+        form.setActivityMeterShown(false);
+        QVERIFY(!form.activityTimer().isActive());
+        QVERIFY(label->isHidden());
+        form.setActivityMeterShown(true);
+        QVERIFY(form.activityTimer().isActive());
+
+        // A new session starts the meter again.
+        form.startSession();
+        QCOMPARE(label->text(), U("0条/分"));
     }
 
     void pinningAndSplitting() {
