@@ -102,6 +102,8 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     m_activityTimer.setInterval(1000);
     connect(&m_activityTimer, &QTimer::timeout, this, &QMainForm::updateActivity);
     setActivityMeterShown(readSettingFlag(Setting::ShowActivityMeter));
+    m_viewerMarks.setMarkNew(readSettingFlag(Setting::MarkNewViewer));
+    m_viewerMarks.setMarkFirstVisit(readSettingFlag(Setting::MarkFirstVisit));
     m_tipTextLabel = findChild<QLabel*>(QStringLiteral("tipTextLabel"));
     if (m_tipTextLabel) {
         m_tipTextLabel->setAlignment(Qt::AlignCenter);
@@ -339,7 +341,8 @@ void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
     for (int i = 0; i < packet.messageCount(); ++i) {
         const netpacket::PublicChatMessage msg = packet.message(i);
         if (!ChatLineShown(msg, m_filters) || chatLinePassedOver()) continue;
-        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters);
+        const ViewerMark mark = m_viewerMarks.markFor(Utf8ToWide(msg.nickname));
+        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters, mark);
         if (!line) continue;
         if (m_chatWriter) m_chatWriter->appendLine(*line);
     }
@@ -623,6 +626,7 @@ void QMainForm::setRoomEvents(RoomEvents* events) {
 }
 
 void QMainForm::startSession() {
+    m_viewerMarks.startSession();
     m_activity.reset(m_activityClock());
     updateActivity();
 }

@@ -12,6 +12,7 @@
 #include "forms/display_filters.h"
 #include "forms/link_light.h"
 #include "forms/song_queue.h"
+#include "forms/viewer_marks.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QFont>
@@ -78,6 +79,13 @@ public:
     // Session starts reset the meter (and the viewer marks); the login window gives its events.
     void setRoomEvents(RoomEvents* events);
     void startSession();
+
+    // "新" and "首次" on chat lines. The history store gives the nicknames it saw in this host's
+    // room at the join (on the GUI thread, once loaded); until then there is no "首次".
+    ViewerMarks& viewerMarks() { return m_viewerMarks; }
+    void setKnownViewers(QSet<QString> nicknames) {
+        m_viewerMarks.setKnownViewers(std::move(nicknames));
+    }
     QRichTextEdit* chatView() const { return m_chatView; }
     QRichTextEdit* giftView() const { return m_giftView; }
     QLabel* userAmountLabel() const { return m_userAmountLabel; }
@@ -168,6 +176,7 @@ private:
     QTimer m_activityTimer;  // GUI thread; 1 s while shown and on
     bool m_activityShown = true;
     std::function<std::int64_t()> m_activityClock;
+    ViewerMarks m_viewerMarks;
     // The session's song requests: kept here so they outlive a closed interaction window.
     SongQueue m_songQueue;
     QPointer<GiftMessageContainer> m_giftWindow;

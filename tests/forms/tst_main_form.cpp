@@ -344,6 +344,47 @@ private slots:
         QCOMPARE(label->text(), U("0条/分"));
     }
 
+    // "新" is drawn before the name on a viewer's first line only; with a history store's set,
+    // unknown viewers get "首次" instead; a new session starts over.
+    void viewerMarksOnChatLines() {
+        RoomFeed feed;
+        QMainForm form(&feed);
+        auto marksIn = [&form] {
+            QStringList names;
+            const QTextDocument* doc = form.chatView()->document();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat f = it.fragment().charFormat();
+                    if (f.isImageFormat() && f.toImageFormat().name().startsWith(U("mark:")))
+                        names << f.toImageFormat().name().section(QLatin1Char(':'), 1, 1);
+                }
+            return names;
+        };
+        auto chatFrom = [](std::initializer_list<std::pair<const char*, const char*>> lines) {
+            auto p = std::make_unique<netpacket::PacketPublicChat>();
+            for (const auto& [nick, text] : lines) {
+                p->contents.push_back(text);
+                p->nicknames.push_back(nick);
+            }
+            return p;
+        };
+        QVERIFY(!form.viewerMarks().markNew());        // off by default
+        QVERIFY(form.viewerMarks().markFirstVisit());  // on by default, but no history yet
+        feed.Push(0x0203, 0x8011, chatFrom({{"甲", "hi"}}));
+        DrainFeed(feed);
+        QCOMPARE(marksIn(), QStringList());
+
+        form.viewerMarks().setMarkNew(true);
+        form.startSession();
+        form.setKnownViewers({U("甲")});
+        feed.Push(0x0203, 0x8011, chatFrom({{"甲", "1"}, {"乙", "2"}, {"甲", "3"}, {"乙", "4"}}));
+        DrainFeed(feed);
+        QCOMPARE(marksIn(), (QStringList{U("新"), U("首次")}));
+        // The mark sits just before the name.
+        const QString lastLines = form.chatView()->document()->toPlainText();
+        QVERIFY(lastLines.contains(U("\uFFFC 乙：2")));
+    }
+
     void pinningAndSplitting() {
         QMainForm form;
         form.show();
