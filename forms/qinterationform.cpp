@@ -469,6 +469,7 @@ void QInterationForm::onFilterType(QString content, QString nick, int vip, std::
     if (!keyword.isEmpty()) {
         m_table.add(keyword, InterationRecord{filter, nick, content, vip, game});
         changed = m_tally.add(filter, keyword, nick);
+        qCInfo(lcForms, "interaction message kind=%d", filter);
         if (filter == kFilterSong && m_queue->add(SongQueue::titleOf(keyword), nick))
             refreshSongQueue();
     }

@@ -240,6 +240,7 @@ std::string ChatSession::answerRoomJoin(const RequestBody& request) {
         m_traffic = std::make_unique<TrafficGenerator>(
             m_config.seed + static_cast<std::uint32_t>(m_connection->id()), t, m_config.hostile);
         m_traffic->setStamp(m_config.stamp);
+        m_traffic->setChatOnly(m_config.chatOnly);
         m_nextEvent = Clock::now();
         m_joinedAt = m_nextEvent;
     }

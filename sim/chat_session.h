@@ -32,6 +32,7 @@ struct ChatServerConfig {
     double dropAfter = 0;
     bool hostile = false;
     bool stamp = false;     // stamped chat texts
+    bool chatOnly = false;  // one chat message per room event, nothing else
     double stallAfter = 0;  // seconds after the join; 0 never
     double stallFor = 20;
     SimPeriod mute;    // nothing is sent on any connection

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     chatConfig.dropAfter = options.dropAfter;
     chatConfig.hostile = options.hostile;
     chatConfig.stamp = options.stamp;
+    chatConfig.chatOnly = options.chatOnly;
     chatConfig.mute = {options.muteAfter, options.muteFor};
     chatConfig.offAir = {options.offAirAfter, options.offAirFor};
     chatConfig.stallAfter = options.stallAfter;

@@ -61,6 +61,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* o, std::s
             o->hostile = true;
         } else if (name == "--stamp") {
             o->stamp = true;
+        } else if (name == "--chat-only") {
+            o->chatOnly = true;
         } else if (name == "--http-port" || name == "--chat-port") {
             if (!takeValue()) return false;
             if (!toInt(value, 0, 65535, &n)) return bad();
@@ -131,6 +133,8 @@ std::string SimUsage() {
         "  --seed N             seed of the generated traffic (default 1)\n"
         "  --stamp              every chat text starts with #<sequence>@<microseconds since the\n"
         "                       epoch at which its frame was made>, to time it to the screen\n"
+        "  --chat-only          every room event is one public chat message: --rate 2 sends 120\n"
+        "                       chat messages a minute\n"
         "  --duration S         exit after S seconds (default: run until interrupted)\n"
         "  --drop-after S       close every chat connection S seconds after it was accepted\n"
         "  --mute-after S       S seconds after the start, the chat server keeps every connection\n"

@@ -111,7 +111,7 @@ std::string TrafficGenerator::plainChatText() {
 }
 
 TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
-    const int count = range(1, 3);
+    const int count = m_chatOnly ? 1 : range(1, 3);
     const std::string label = pick(kVipLabels);
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
@@ -315,6 +315,7 @@ std::vector<TrafficFrame> TrafficGenerator::next() {
         m_nextHostile = (m_nextHostile + 1) % m_hostileFrames.size();
         return {frame};
     }
+    if (m_chatOnly) return {publicChat(chance(50))};
     const int roll = range(1, 100);
     if (roll <= 40) return {publicChat(false)};
     if (roll <= 60) return {publicChat(true)};

@@ -30,6 +30,9 @@ public:
     // From now on every chat text starts with "#<sequence>@<microseconds since the epoch>", the
     // moment its frame is made (just before it is queued for sending); the sequence counts from 1.
     void setStamp(bool on) { m_stamp = on; }
+    // From now on every event is one public chat frame carrying exactly one message, so the
+    // event rate is the chat rate.
+    void setChatOnly(bool on) { m_chatOnly = on; }
 
     // The frames of the next room event (usually one).
     std::vector<TrafficFrame> next();
@@ -58,6 +61,7 @@ private:
     TrafficRoom m_room;
     bool m_hostile;
     bool m_stamp = false;
+    bool m_chatOnly = false;
     std::uint64_t m_stamps = 0;  // stamped texts so far
     std::string m_timeText;
     std::int64_t m_timeTextOf = -1;  // the second m_timeText shows

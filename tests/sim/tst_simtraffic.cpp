@@ -204,6 +204,24 @@ private slots:
         }
     }
 
+    // Chat only: every event is one chat frame with one message, so a rate is a chat rate.
+    void chatOnlyIsOneMessagePerEvent() {
+        TrafficGenerator gen(9, room(), false);
+        gen.setChatOnly(true);
+        for (int i = 0; i < 300; ++i) {
+            const std::vector<TrafficFrame> frames = gen.next();
+            QCOMPARE(frames.size(), std::size_t(1));
+            talk::HeadFrame head;
+            QVERIFY(talk::ReadHead(frames[0].message.data(), frames[0].message.size(), head));
+            QVERIFY(head.sid == 0x0203 || head.sid == 0x0217);
+            const std::string body = frames[0].message.substr(talk::HeadFrame::kSize);
+            const auto h = msgpack::unpack(body.data(), body.size());
+            const msgpack::object* msg = field(h.get(), "msg");
+            QVERIFY(msg && msg->type == msgpack::type::ARRAY);
+            QCOMPARE(msg->via.array.size, 1u);
+        }
+    }
+
     void hostileFramesStayWithinTheFrameLimit() {
         for (const TrafficFrame& f : HostileFrames(room())) {
             QVERIFY2(f.message.size() < 1024 * 1024, f.what.c_str());
@@ -265,6 +283,7 @@ private slots:
                                             QStringLiteral("4"),
                                             QStringLiteral("--hostile"),
                                             QStringLiteral("--stamp"),
+                                            QStringLiteral("--chat-only"),
                                             QStringLiteral("--stall-after"),
                                             QStringLiteral("3"),
                                             QStringLiteral("--stall-for=7"),
@@ -319,6 +338,7 @@ private slots:
             QCOMPARE(options.dropAfter, 4.0);
             QVERIFY(options.hostile);
             QVERIFY(options.stamp);
+            QVERIFY(options.chatOnly);
             QCOMPARE(options.stallAfter, 3.0);
             QCOMPARE(options.stallFor, 7.0);
             QCOMPARE(options.httpDelayMs, 250);
