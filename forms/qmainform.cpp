@@ -595,17 +595,25 @@ void QMainForm::setActivityMeterShown(bool shown) {
 
 void QMainForm::updateActivityTimer() {
     const bool run = m_activityShown && m_activityLabel && isVisible();
-    if (run && !m_activityTimer.isActive())
+    if (run == m_activityTimer.isActive()) return;
+    if (run) {
         m_activityTimer.start();
-    else if (!run)
+        const QPoint at = m_activityLabel->mapTo(this, m_activityLabel->rect().center());
+        qCInfo(lcForms, "overlay activity timer on label=%d,%d", at.x(), at.y());
+    } else {
         m_activityTimer.stop();
+        qCInfo(lcForms, "overlay activity timer off");
+    }
 }
 
 // GUI thread, from the 1-s timer: the label only; the tooltip is drawn when hovered.
 void QMainForm::updateActivity() {
     if (!m_activityLabel) return;
-    const QString text = ActivityText(m_activity.perMinute(m_activityClock()));
-    if (m_activityLabel->text() != text) m_activityLabel->setText(text);
+    const int perMinute = m_activity.perMinute(m_activityClock());
+    const QString text = ActivityText(perMinute);
+    if (m_activityLabel->text() == text) return;
+    m_activityLabel->setText(text);
+    qCInfo(lcForms, "overlay activity %d/min", perMinute);
 }
 
 QString QMainForm::activityTooltip() {

@@ -111,6 +111,7 @@ std::string TrafficGenerator::plainChatText() {
 }
 
 TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
+    if (m_viewers > 0) secondKind = false;
     const int count = m_chatOnly ? 1 : range(1, 3);
     const std::string label = pick(kVipLabels);
     msgpack::sbuffer buffer(kBodyReserve);
@@ -124,7 +125,8 @@ TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
             // Nickname under 197, the viewer's attributes as a map under 7.
             pk.pack_map(badge ? 5 : 4);
             pk.pack(197);
-            packStr(pk, pick(kNicknames));
+            packStr(pk, m_viewers > 0 ? std::string(kNicknames[range(0, m_viewers - 1)])
+                                      : std::string(pick(kNicknames)));
             pk.pack(4);
             packStr(pk, chatText());
             pk.pack(5);
