@@ -95,6 +95,9 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     };
     m_activity.reset(m_activityClock());
     m_activityLabel = findChild<QLabel*>(QStringLiteral("activityLabel"));
+    // The overlay is never the active window (it sits above a game): its tooltips must show all
+    // the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     if (m_activityLabel) {
         m_activityLabel->setText(ActivityText(0));
         m_activityLabel->installEventFilter(this);  // the tooltip is drawn when asked for
@@ -390,7 +393,7 @@ void QMainForm::_onBkColorChange(int type) {
                 .arg(text));
     if (m_activityLabel)
         m_activityLabel->setStyleSheet(
-            QStringLiteral("QLabel#activityLabel{font-size:12px; font-family:\"Microsoft "
+            QStringLiteral("QLabel#activityLabel{font-size:11px; font-family:\"Microsoft "
                            "YaHei\";color:rgba(%1,160);}")
                 .arg(text));
     for (MessageViewWriter* w :
@@ -598,8 +601,7 @@ void QMainForm::updateActivityTimer() {
     if (run == m_activityTimer.isActive()) return;
     if (run) {
         m_activityTimer.start();
-        const QPoint at = m_activityLabel->mapTo(this, m_activityLabel->rect().center());
-        qCInfo(lcForms, "overlay activity timer on label=%d,%d", at.x(), at.y());
+        qCInfo(lcForms, "overlay activity timer on");
     } else {
         m_activityTimer.stop();
         qCInfo(lcForms, "overlay activity timer off");
@@ -640,6 +642,11 @@ void QMainForm::startSession() {
 }
 
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_activityLabel && event->type() == QEvent::Move) {
+        // Where the meter is (the follower count arriving moves it), for scripts that point at it.
+        const QPoint at = m_activityLabel->mapTo(this, m_activityLabel->rect().center());
+        qCInfo(lcForms, "overlay activity label at %d,%d", at.x(), at.y());
+    }
     if (watched == m_activityLabel && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QToolTip::showText(help->globalPos(), activityTooltip(), m_activityLabel);

@@ -111,7 +111,8 @@ sleep 1
 crop_windows 10 "QX直播弹幕助手" "QX直播弹幕助手－互动" song-queue
 
 # 5. The meter's tooltip: the sparkline and the session's peak.
-at=$(grep -o "overlay activity timer on label=[0-9]*,[0-9]*" "$QX_APP_LOG" | tail -1 | sed 's/.*label=//')
+at=$(grep -o "overlay activity label at [0-9]*,[0-9]*" "$QX_APP_LOG" | tail -1 | sed 's/.* at //')
+[ -n "$at" ] || qx_fail "the meter's place was not logged"
 xdotool mousemove $((OX + ${at%,*} - 3)) $((OY + ${at#*,}))
 sleep 0.3
 xdotool mousemove $((OX + ${at%,*})) $((OY + ${at#*,}))
