@@ -181,6 +181,9 @@ void QMainForm::connectController() {
     l->sigHotKey.connect(this, &QMainForm::_setHotKey);
     l->sigLoginStatus.connect(this, &QMainForm::_onLoginStatus);
     l->sigSplitGiftMessageChecked.connect(this, &QMainForm::_onSplitGiftMessageChecked);
+    l->sigShowActivityMeterChecked.connect(this, &QMainForm::setActivityMeterShown);
+    l->sigMarkNewViewerChecked.connect(this, &QMainForm::_onMarkNewViewerChecked);
+    l->sigMarkFirstVisitChecked.connect(this, &QMainForm::_onMarkFirstVisitChecked);
     // Every display filter the settings table names follows its signal.
     m_filtersFollower = std::make_unique<DisplayFiltersFollower>(&m_filters);
 }

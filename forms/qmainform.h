@@ -119,6 +119,8 @@ public:
     void _setHotKey(std::uint16_t modifier, std::uint16_t vKey);
     void _onLoginStatus(int status);
     void _onSplitGiftMessageChecked(bool on);
+    void _onMarkNewViewerChecked(bool on) { m_viewerMarks.setMarkNew(on); }
+    void _onMarkFirstVisitChecked(bool on) { m_viewerMarks.setMarkFirstVisit(on); }
 
 public slots:
     void onBtnInterationClicked();

@@ -333,10 +333,11 @@ private slots:
         QVERIFY(!form.activityTimer().isActive());
         form.show();
         QVERIFY(form.activityTimer().isActive());
-        form.setActivityMeterShown(false);
+        // The settings window's box hides it and stops the timer, and brings it back.
+        AssistantLogic::Instance()->sigShowActivityMeterChecked(false);
         QVERIFY(!form.activityTimer().isActive());
         QVERIFY(label->isHidden());
-        form.setActivityMeterShown(true);
+        AssistantLogic::Instance()->sigShowActivityMeterChecked(true);
         QVERIFY(form.activityTimer().isActive());
 
         // A new session starts the meter again.
@@ -374,7 +375,8 @@ private slots:
         DrainFeed(feed);
         QCOMPARE(marksIn(), QStringList());
 
-        form.viewerMarks().setMarkNew(true);
+        AssistantLogic::Instance()->sigMarkNewViewerChecked(true);  // the settings window's box
+        QVERIFY(form.viewerMarks().markNew());
         form.startSession();
         form.setKnownViewers({U("甲")});
         feed.Push(0x0203, 0x8011, chatFrom({{"甲", "1"}, {"乙", "2"}, {"甲", "3"}, {"乙", "4"}}));
