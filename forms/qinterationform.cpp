@@ -38,6 +38,7 @@ QX_XMLUI_USE(QRichTextEdit)
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -360,7 +361,16 @@ QString QInterationForm::selectedSongKey() const {
     return m_songQueueList->currentItem()->data(Qt::UserRole).toString();
 }
 
+void QInterationForm::scheduleSongQueueRefresh() {
+    if (m_queueRefreshPending) return;
+    m_queueRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_queueRefreshPending) refreshSongQueue();
+    });
+}
+
 void QInterationForm::refreshSongQueue() {
+    m_queueRefreshPending = false;
     if (!m_songQueueList) return;
     const QString selected = selectedSongKey();
     m_songQueueList->clear();
@@ -471,7 +481,7 @@ void QInterationForm::onFilterType(QString content, QString nick, int vip, std::
         changed = m_tally.add(filter, keyword, nick);
         qCInfo(lcForms, "interaction message kind=%d", filter);
         if (filter == kFilterSong && m_queue->add(SongQueue::titleOf(keyword), nick))
-            refreshSongQueue();
+            scheduleSongQueueRefresh();
     }
 
     // Every handed-over message gets a details line, keyword or not.

@@ -62,6 +62,9 @@ public:
     QListWidget* songQueueView() const { return m_songQueueList; }
     // Redraws the queue view from the queue, keeping the selected row.
     void refreshSongQueue();
+    // The same, once, when the GUI thread is back in its event loop: a storm of requests in one
+    // batch of the feed redraws the view once.
+    void scheduleSongQueueRefresh();
 
     // Writes the count and the queue as CSV to `path` (replaced whole or not at all); false with
     // the reason in `error` when it cannot.
@@ -168,6 +171,7 @@ private:
     QPushButton* m_btnPlayed = nullptr;
     QPushButton* m_btnRemove = nullptr;
     QListWidget* m_songQueueList = nullptr;
+    bool m_queueRefreshPending = false;
     QPushButton* m_btnCopy = nullptr;
     QPushButton* m_btnExport = nullptr;
 };

@@ -225,6 +225,7 @@ void TestInterationForm::songQueueView() {
     QListWidget* view = m_form->songQueueView();
     QVERIFY(view);
     auto texts = [view] {
+        QCoreApplication::processEvents();  // the view is redrawn once per turn of the loop
         QStringList t;
         for (int i = 0; i < view->count(); ++i) t << view->item(i)->text();
         return t;
