@@ -108,6 +108,9 @@ public:
     xsignals::signal<void(bool)> sigShowClientTypeChecked;
     xsignals::signal<void(bool)> sigShowFreeGiftChecked;
     xsignals::signal<void(bool)> sigShowGiftOnPriceChecked;
+    xsignals::signal<void(bool)> sigShowActivityMeterChecked;
+    xsignals::signal<void(bool)> sigMarkNewViewerChecked;
+    xsignals::signal<void(bool)> sigMarkFirstVisitChecked;
 
 private:
     // The numbers cross threads (the lookup's answer is stored on the HTTP worker), so they are

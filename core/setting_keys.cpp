@@ -100,6 +100,17 @@ constexpr SettingKey kKeys[] = {
     Plain(S::PagePort,         "page_port",          "18090", R::Number),
     Plain(S::PageToken,        "page_token",         "",  R::Number),
     Plain(S::PageAddress,      "page_address",       "",  R::Number),
+    // The interaction window's "每人一票" box.
+    Plain(S::OnePerViewer,      "one_vote_per_viewer", "0", R::Flag),
+    // The overlay header's messages-per-minute meter; the overlay reacts by hand.
+    Box(S::ShowActivityMeter, "show_activity_meter", "1", R::Flag, "chkShowActivityMeter",
+        &L::sigShowActivityMeterChecked, nullptr),
+    // Chat-line marks: "新" on a viewer's first line of the session, "首次" on a viewer never
+    // seen in this room before.
+    Box(S::MarkNewViewer, "mark_new_viewer", "0", R::Flag, "chkMarkNewViewer",
+        &L::sigMarkNewViewerChecked, nullptr),
+    Box(S::MarkFirstVisit, "mark_first_visit", "1", R::Flag, "chkMarkFirstVisit",
+        &L::sigMarkFirstVisitChecked, nullptr),
 };
 // clang-format on
 

@@ -46,6 +46,10 @@ enum class Setting {
     PagePort,
     PageToken,
     PageAddress,
+    OnePerViewer,
+    ShowActivityMeter,
+    MarkNewViewer,
+    MarkFirstVisit,
     Count
 };
 

@@ -33,7 +33,8 @@ bool EntryLineShown(const RoomEntry& e, const DisplayFilters& f) {
 }
 
 std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& m,
-                                            const std::string& vipLabel, const DisplayFilters& f) {
+                                            const std::string& vipLabel, const DisplayFilters& f,
+                                            ViewerMark mark) {
     if (!ChatPassesWealth(f, m.wealthLevel)) return std::nullopt;
     const std::string cleaned = StripPictureRefs(m.content);
     if (cleaned.empty()) return std::nullopt;
@@ -66,6 +67,12 @@ std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& 
         line.pieces.append(badge);
     }
     AddImage(line, HorseIconPath(f, m.horseId, m.horseVariant));
+    if (mark != ViewerMark::None) {
+        LinePiece p;
+        p.kind = LinePiece::Mark;
+        p.text = ViewerMarkText(mark);
+        line.pieces.append(p);
+    }
     line.pieces.append(TextPiece(ElideText(m.nickname, kNameChars), LinePiece::Name));
     line.pieces.append(TextPiece(QStringLiteral("："), LinePiece::Name));
 

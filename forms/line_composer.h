@@ -5,6 +5,7 @@
 
 #include "feed/room_events.h"
 #include "forms/display_filters.h"
+#include "forms/viewer_marks.h"
 #include "netpacket/packet_public_chat.h"
 
 #include <QString>
@@ -15,12 +16,13 @@
 #include <string>
 
 struct LinePiece {
-    enum Kind { Text, Image, IconWithTip, Badge, Emotion };
+    enum Kind { Text, Image, IconWithTip, Badge, Emotion, Mark };
     // #539dd2, the skin's text colour, #ff8c00, grey #9a9a9a (notes about the link)
     enum Colour { Name, Body, Accent, Muted };
 
     Kind kind = Text;
-    QString text;  // Text: the run; IconWithTip: the tip's source; Badge: the badge name
+    // Text: the run; IconWithTip: the tip's source; Badge: the badge name; Mark: "新" or "首次"
+    QString text;
     QString path;  // Image, IconWithTip, Emotion: the picture's resource
     Colour colour = Body;
     int level = 0;  // Badge
@@ -53,9 +55,10 @@ bool EntryLineShown(const RoomEntry& e, const DisplayFilters& f);
 
 // Nothing when the message is empty once its picture references are gone, or filtered out.
 // A chat message is read straight from its packet (PacketPublicChat::message); vipLabel is the
-// packet's.
+// packet's. A viewer mark goes just before the name.
 std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& m,
-                                            const std::string& vipLabel, const DisplayFilters& f);
+                                            const std::string& vipLabel, const DisplayFilters& f,
+                                            ViewerMark mark = ViewerMark::None);
 std::optional<ComposedLine> ComposeEntryLine(const RoomEntry& e, const DisplayFilters& f);
 // The gift filters are DecideGift's; this only lays out a gift that is shown.
 ComposedLine ComposeGiftLine(const GiftLineData& g);

@@ -5,6 +5,7 @@
 #include "richview/image_properties.h"
 #include "richview/rich_text_edit.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -13,6 +14,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <algorithm>
 #include <malloc.h>
 
 namespace {
@@ -137,6 +139,9 @@ void MessageViewWriter::appendLine(const ComposedLine& line) {
             case LinePiece::Badge:
                 insertBadge(piece);
                 break;
+            case LinePiece::Mark:
+                insertMark(piece);
+                break;
         }
     }
     if (m_latency && !line.plainText.isEmpty())
@@ -212,6 +217,48 @@ void MessageViewWriter::insertBadge(const LinePiece& piece) {
         image.setHeight(it->height());
         m_cursor.insertImage(image);
     }
+    m_cursor.insertText(QStringLiteral(" "), m_formats[LinePiece::Body]);
+}
+
+QImage MessageViewWriter::DrawMark(const QString& text, int pixelHeight) {
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(std::max(9, pixelHeight - 5));
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 6;
+    QImage image(QSize(width, pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // Blue for "新", orange for "首次": white text on either reads on the dark and the light skin.
+    const QColor box =
+        text == QStringLiteral("新") ? QColor(0x27, 0xac, 0xe5) : QColor(0xff, 0x8c, 0x00);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(box);
+    painter.drawRoundedRect(QRectF(0, 0, width, pixelHeight), 3, 3);
+    painter.setPen(Qt::white);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, width, pixelHeight), Qt::AlignCenter, text);
+    return image;
+}
+
+// Drawn once per text and font size, then shared by every line.
+void MessageViewWriter::insertMark(const LinePiece& piece) {
+    const int height = std::max(13, m_font.pixelSize() + 2);
+    const QString key = QStringLiteral("mark:%1:%2").arg(piece.text).arg(height);
+    auto it = m_badges.find(key);
+    if (it == m_badges.end()) it = m_badges.insert(key, DrawMark(piece.text, height));
+    if (!m_inDocument.contains(key)) {
+        m_view->document()->addResource(QTextDocument::ImageResource, QUrl(key), *it);
+        m_inDocument.insert(key, true);
+    }
+    QTextImageFormat image;
+    image.setName(key);
+    image.setWidth(it->width());
+    image.setHeight(it->height());
+    image.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    m_cursor.insertImage(image);
     m_cursor.insertText(QStringLiteral(" "), m_formats[LinePiece::Body]);
 }
 

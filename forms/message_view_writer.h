@@ -60,12 +60,16 @@ public:
 
     // The fan badge: the level's picture with the name drawn in the middle in 12 px SimSun.
     static QImage DrawBadge(int level, const QString& name);
+    // A viewer mark ("新", "首次"): white text on a coloured rounded box, the same on both skins,
+    // `pixelHeight` high.
+    static QImage DrawMark(const QString& text, int pixelHeight);
 
 private:
     void clearView();
     void insertPicture(const QString& key, const QString& path, const QString& tipSource,
                        bool withTip);
     void insertBadge(const LinePiece& piece);
+    void insertMark(const LinePiece& piece);
     const QTextCharFormat& format(LinePiece::Colour colour) const;
     void rebuildFormats();
 

@@ -2,12 +2,14 @@
 
 #include "core/assistant_logic.h"
 #include "core/setting_keys.h"
+#include "core/settings_store.h"
 #include "core/text_utils.h"
 #include "feed/gui_thread.h"
 #include "forms/chat_markup.h"
 #include "forms/display_filters.h"
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
+#include "forms/interaction_export.h"
 #include "forms/line_composer.h"
 #include "forms/qinterationlistwidget.h"
 #include "netpacket/packet_public_chat.h"
@@ -17,21 +19,33 @@
 
 QX_XMLUI_USE(QRichTextEdit)
 
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTimer>
+#include <QToolTip>
 
 namespace {
 
 constexpr int kMinimumLineHeight = 26;
 constexpr int kHeaderHeight = 55;  // the button row and its gaps above the views
+constexpr int kToolHeight = 24;    // the row below the list, the details and the queue
 const QColor kNameColour(0x66, 0x66, 0x66);
 
 bool isLightSkin(int skin) { return skin != 0; }
@@ -120,6 +134,18 @@ void QInterationForm::findWidgets() {
     m_btnCount = button("btnCount");
     m_interationListWidget =
         findChild<QInterationListWidget*>(QStringLiteral("interationListWidget"));
+    m_toolWidget = widget("toolWidget");
+    m_splitLabel2 = findChild<QLabel*>(QStringLiteral("splitLabel2"));
+    m_btnQueue = button("btnQueue");
+    m_songQueueWidget = widget("songQueueWidget");
+    m_queueToolWidget = widget("queueToolWidget");
+    m_chkRoundRobin = findChild<QCheckBox*>(QStringLiteral("chkRoundRobin"));
+    m_btnPlayed = button("btnPlayed");
+    m_btnRemove = button("btnRemove");
+    m_songQueueList = findChild<QListWidget*>(QStringLiteral("songQueueList"));
+    m_btnCopy = button("btnCopy");
+    m_btnExport = button("btnExport");
+    m_chkOnePerViewer = findChild<QCheckBox*>(QStringLiteral("chkOnePerViewer"));
 
     if (m_clientWidget) resize(m_clientWidget->size());
     for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
@@ -128,8 +154,30 @@ void QInterationForm::findWidgets() {
         view->setFocusPolicy(Qt::NoFocus);
         resetView(view);
     }
-    for (QPushButton* b : {m_btnCount, m_btnStatistics, m_btnDetail}) {
+    for (QPushButton* b : {m_btnCount, m_btnStatistics, m_btnDetail, m_btnQueue}) {
         if (b) b->setCheckable(true);
+    }
+    if (m_btnQueue) {
+        m_btnQueue->setChecked(false);
+        connect(m_btnQueue, &QPushButton::clicked, this, &QInterationForm::onBtnQueueClicked);
+    }
+    if (m_btnCopy)
+        connect(m_btnCopy, &QPushButton::clicked, this, &QInterationForm::onBtnCopyClicked);
+    if (m_btnExport)
+        connect(m_btnExport, &QPushButton::clicked, this, &QInterationForm::onBtnExportClicked);
+    if (m_btnPlayed)
+        connect(m_btnPlayed, &QPushButton::clicked, this, &QInterationForm::onBtnPlayedClicked);
+    if (m_btnRemove)
+        connect(m_btnRemove, &QPushButton::clicked, this, &QInterationForm::onBtnRemoveClicked);
+    if (m_chkRoundRobin) {
+        m_chkRoundRobin->setFocusPolicy(Qt::NoFocus);
+        m_chkRoundRobin->setCursor(Qt::PointingHandCursor);
+        connect(m_chkRoundRobin, &QCheckBox::toggled, this, &QInterationForm::onRoundRobinToggled);
+    }
+    if (m_songQueueList) {
+        m_songQueueList->setFocusPolicy(Qt::NoFocus);
+        m_songQueueList->setFrameShape(QFrame::NoFrame);
+        m_songQueueList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     if (m_btnStatistics) {
         m_btnStatistics->setChecked(true);
@@ -153,6 +201,14 @@ void QInterationForm::findWidgets() {
                 &QInterationForm::onItemClicked);
     if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(0);
     if (m_statisticsStacedWidget) m_statisticsStacedWidget->setCurrentIndex(0);
+    m_tally.setOnePerViewer(readSettingFlag(Setting::OnePerViewer));
+    if (m_chkOnePerViewer) {
+        m_chkOnePerViewer->setFocusPolicy(Qt::NoFocus);
+        m_chkOnePerViewer->setCursor(Qt::PointingHandCursor);
+        m_chkOnePerViewer->setChecked(m_tally.onePerViewer());
+        connect(m_chkOnePerViewer, &QCheckBox::toggled, this,
+                &QInterationForm::onOnePerViewerToggled);
+    }
 }
 
 // Empty view whose cursor writes lines at least 26 px high.
@@ -205,15 +261,21 @@ void QInterationForm::_onBkColorChange(int colorType) {
     for (QPushButton* b : {m_btnStatistics, m_btnDetail}) {
         if (b) b->setStyleSheet(tabStyle);
     }
+    if (m_toolWidget)
+        m_toolWidget->setStyleSheet(
+            QStringLiteral("QCheckBox{color:%1;}")
+                .arg(light ? QStringLiteral("#222222") : QStringLiteral("#d8d8d8")));
     if (m_btnBack)
         m_btnBack->setStyleSheet(
             QStringLiteral("QPushButton#btnBack{\tborder-image: url(:/assistant/%1);"
                            "\tbackground-color:transparent;}")
                 .arg(light ? QStringLiteral("back_white.png") : QStringLiteral("back_black.png")));
-    if (m_splitLabel)
-        m_splitLabel->setPixmap(QPixmap(light
-                                            ? QStringLiteral(":/assistant/count_split_white.png")
-                                            : QStringLiteral(":/assistant/count_split_black.png")));
+    for (QLabel* split : {m_splitLabel, m_splitLabel2}) {
+        if (split)
+            split->setPixmap(QPixmap(light ? QStringLiteral(":/assistant/count_split_white.png")
+                                           : QStringLiteral(":/assistant/count_split_black.png")));
+    }
+    refreshSongQueue();
     for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
         if (view) recolourView(view);
     }
@@ -250,6 +312,9 @@ void QInterationForm::onBtnCountToggled(bool checked) {
     if (checked) {
         m_lineCounter = 0;
         m_table.clear();
+        m_tally.clear();
+        m_queue->clear();
+        refreshSongQueue();
         for (QRichTextEdit* view : {m_richEidtUi, m_statisticsEidtUi}) {
             if (!view) continue;
             view->clearAll();
@@ -266,16 +331,126 @@ void QInterationForm::onBtnCountToggled(bool checked) {
     }
 }
 
-void QInterationForm::onBtnStatisticsClicked() {
-    if (m_btnStatistics) m_btnStatistics->setChecked(true);
-    if (m_btnDetail) m_btnDetail->setChecked(false);
-    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(0);
+// The start page's tabs: 0 the keyword list, 1 the details, 2 the song queue.
+void QInterationForm::showPage(int index) {
+    if (m_btnStatistics) m_btnStatistics->setChecked(index == 0);
+    if (m_btnDetail) m_btnDetail->setChecked(index == 1);
+    if (m_btnQueue) m_btnQueue->setChecked(index == 2);
+    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(index);
 }
 
-void QInterationForm::onBtnDetailClicked() {
-    if (m_btnStatistics) m_btnStatistics->setChecked(false);
-    if (m_btnDetail) m_btnDetail->setChecked(true);
-    if (m_publicChatStacedWidget) m_publicChatStacedWidget->setCurrentIndex(1);
+void QInterationForm::onBtnStatisticsClicked() { showPage(0); }
+
+void QInterationForm::onBtnDetailClicked() { showPage(1); }
+
+void QInterationForm::onBtnQueueClicked() { showPage(2); }
+
+void QInterationForm::setSongQueue(SongQueue* queue) {
+    m_queue = queue ? queue : &m_ownQueue;
+    if (m_chkRoundRobin) {
+        const QSignalBlocker quiet(m_chkRoundRobin);
+        m_chkRoundRobin->setChecked(m_queue->order() == SongQueue::Order::RoundRobin);
+    }
+    refreshSongQueue();
+}
+
+QString QInterationForm::selectedSongKey() const {
+    if (!m_songQueueList || !m_songQueueList->currentItem() ||
+        !m_songQueueList->currentItem()->isSelected())
+        return QString();
+    return m_songQueueList->currentItem()->data(Qt::UserRole).toString();
+}
+
+void QInterationForm::scheduleSongQueueRefresh() {
+    if (m_queueRefreshPending) return;
+    m_queueRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_queueRefreshPending) refreshSongQueue();
+    });
+}
+
+void QInterationForm::refreshSongQueue() {
+    m_queueRefreshPending = false;
+    if (!m_songQueueList) return;
+    const QString selected = selectedSongKey();
+    m_songQueueList->clear();
+    const QColor waiting = textColour();
+    const QColor played(0x99, 0x99, 0x99);
+    for (const SongRequest& r : m_queue->rows()) {
+        auto* item = new QListWidgetItem(m_songQueueList);
+        item->setText(QStringLiteral("《%1》  %2人 · 首点 %3")
+                          .arg(ElideText(r.title.toStdString(), 16))
+                          .arg(r.askerCount())
+                          .arg(ElideText(r.firstBy.toStdString(), 8)));
+        item->setData(Qt::UserRole, r.key);
+        item->setToolTip(r.askers.mid(0, 30).join(QStringLiteral("、")));
+        QFont font = item->font();
+        font.setStrikeOut(r.played);
+        item->setFont(font);
+        item->setForeground(r.played ? played : waiting);
+        if (r.key == selected) m_songQueueList->setCurrentItem(item);
+    }
+}
+
+void QInterationForm::onBtnPlayedClicked() {
+    const QString key = selectedSongKey();
+    if (key.isEmpty() || !m_queue->markPlayed(key)) return;
+    qCInfo(lcForms, "song queue row played rows=%d", m_queue->size());
+    refreshSongQueue();
+}
+
+void QInterationForm::onBtnRemoveClicked() {
+    const QString key = selectedSongKey();
+    if (key.isEmpty() || !m_queue->remove(key)) return;
+    qCInfo(lcForms, "song queue row removed rows=%d", m_queue->size());
+    refreshSongQueue();
+}
+
+bool QInterationForm::exportCsv(const QString& path, QString* error) const {
+    QSaveFile file(path);
+    const QByteArray csv = InteractionCsv(m_tally.rows(), m_queue->rows());
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        if (error) *error = file.errorString();
+        qCWarning(lcForms, "interaction export failed: %s", qPrintable(file.errorString()));
+        return false;
+    }
+    qCInfo(lcForms, "interaction export written rows=%d songs=%d", int(m_tally.rows().size()),
+           m_queue->size());
+    return true;
+}
+
+QString QInterationForm::shortResult() const { return ShortResult(m_tally.rows()); }
+
+void QInterationForm::onBtnCopyClicked() {
+    const QString text = shortResult();
+    QGuiApplication::clipboard()->setText(text);
+    if (m_btnCopy)
+        QToolTip::showText(m_btnCopy->mapToGlobal(QPoint(0, m_btnCopy->height())),
+                           text.isEmpty() ? QStringLiteral("还没有结果") : QStringLiteral("已复制"),
+                           m_btnCopy);
+}
+
+void QInterationForm::onBtnExportClicked() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("互动统计-%1.csv")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), suggested,
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QString error;
+    const bool ok = exportCsv(path, &error);
+    if (m_btnExport)
+        QToolTip::showText(m_btnExport->mapToGlobal(QPoint(0, m_btnExport->height())),
+                           ok ? QStringLiteral("已导出：%1").arg(QDir::toNativeSeparators(path))
+                              : QStringLiteral("导出失败：%1").arg(error),
+                           m_btnExport);
+}
+
+void QInterationForm::onRoundRobinToggled(bool on) {
+    m_queue->setOrder(on ? SongQueue::Order::RoundRobin : SongQueue::Order::FirstCome);
+    refreshSongQueue();
 }
 
 void QInterationForm::onBtnBackClicked() {
@@ -299,9 +474,15 @@ void QInterationForm::insertContent(QRichTextEdit* view, const QString& content)
 void QInterationForm::onFilterType(QString content, QString nick, int vip, std::string game,
                                    int filter) {
     const QString keyword = InterationKeyword(content, filter);
-    int count = 0;
-    if (!keyword.isEmpty())
-        count = m_table.add(keyword, InterationRecord{filter, nick, content, vip, game});
+    // The table keeps every message for the views; the tally decides what the rows count.
+    QList<InterationItemData> changed;
+    if (!keyword.isEmpty()) {
+        m_table.add(keyword, InterationRecord{filter, nick, content, vip, game});
+        changed = m_tally.add(filter, keyword, nick);
+        qCInfo(lcForms, "interaction message kind=%d", filter);
+        if (filter == kFilterSong && m_queue->add(SongQueue::titleOf(keyword), nick))
+            scheduleSongQueueRefresh();
+    }
 
     // Every handed-over message gets a details line, keyword or not.
     if (m_richEidtUi) {
@@ -323,11 +504,22 @@ void QInterationForm::onFilterType(QString content, QString nick, int vip, std::
         view->scrollToBottom();
     }
 
-    if (!keyword.isEmpty() && m_interationListWidget) {
-        m_interationListWidget->updateItem(InterationItemData{filter, keyword, count});
-        qCInfo(lcForms, "interaction keyword kind=%d count=%d rows=%d", filter, count,
-               int(m_table.keywordCount()));
+    if (m_interationListWidget) {
+        for (const InterationItemData& row : changed) {
+            m_interationListWidget->updateItem(row);
+            qCInfo(lcForms, "interaction keyword kind=%d count=%d rows=%d", row.filter, row.count,
+                   int(m_table.keywordCount()));
+        }
     }
+}
+
+void QInterationForm::onOnePerViewerToggled(bool on) {
+    WriteSetting(settingName(Setting::OnePerViewer),
+                 on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QList<InterationItemData> rows = m_tally.setOnePerViewer(on);
+    if (m_interationListWidget)
+        for (const InterationItemData& row : rows) m_interationListWidget->updateItem(row);
+    qCInfo(lcForms, "interaction one vote per viewer %s", on ? "on" : "off");
 }
 
 void QInterationForm::onItemClicked(QString keyName, int num) {
@@ -362,22 +554,27 @@ void QInterationForm::resizeEvent(QResizeEvent* event) {
     QUI::QFramelessDialog::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    const QSize paneSize(w, h - kHeaderHeight);
-    const QSize viewSize(w - 10, h - kHeaderHeight);
+    // Page 0's panes leave room for the tool row below them; a keyword's page has none.
+    const QSize paneSize(w, h - kHeaderHeight - kToolHeight);
+    const QSize viewSize(w - 10, h - kHeaderHeight - kToolHeight);
     if (m_clientWidget) m_clientWidget->setFixedSize(w, h);
     if (m_contentWidget) m_contentWidget->setFixedSize(w, h);
     for (QWidget* row : {m_userInfoWidget, m_hUserInfoWidget, m_detailInfoWidget,
-                         m_hDetailInfoWidget, m_baseWidget, m_detailWidget}) {
+                         m_hDetailInfoWidget, m_baseWidget, m_detailWidget, m_toolWidget}) {
         if (row) row->setFixedWidth(w);
     }
-    for (QWidget* pane : {m_publicChatWidget, m_richEidtUiWidget, m_statisticsEidtUiWidget}) {
+    for (QWidget* pane : {m_publicChatWidget, m_richEidtUiWidget, m_songQueueWidget}) {
         if (pane) pane->setFixedSize(paneSize);
     }
+    if (m_queueToolWidget) m_queueToolWidget->setFixedWidth(w);
+    if (m_songQueueList)
+        m_songQueueList->setFixedSize(viewSize.width(), viewSize.height() - kToolHeight);
     for (QWidget* view :
-         {static_cast<QWidget*>(m_richEidtUi), static_cast<QWidget*>(m_statisticsEidtUi),
-          static_cast<QWidget*>(m_interationListWidget)}) {
+         {static_cast<QWidget*>(m_richEidtUi), static_cast<QWidget*>(m_interationListWidget)}) {
         if (view) view->setFixedSize(viewSize);
     }
+    if (m_statisticsEidtUiWidget) m_statisticsEidtUiWidget->setFixedSize(w, h - kHeaderHeight);
+    if (m_statisticsEidtUi) m_statisticsEidtUi->setFixedSize(w - 10, h - kHeaderHeight);
 }
 
 EdgeHit QInterationForm::hitAt(const QPoint& pos) const {

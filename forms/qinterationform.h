@@ -12,6 +12,8 @@
 #include "feed/room_feed.h"
 #include "forms/edge_hit_test.h"
 #include "forms/interaction_keywords.h"
+#include "forms/interaction_tally.h"
+#include "forms/song_queue.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QPoint>
@@ -20,6 +22,9 @@
 #include <memory>
 #include <string>
 
+class QCheckBox;
+class QListWidget;
+class SongQueue;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -47,6 +52,25 @@ public:
     int opacity() const { return m_opacity; }
     int detailLineCount() const { return m_lineCounter; }
     const InterationKeywordTable& keywordTable() const { return m_table; }
+    const InterationTally& tally() const { return m_tally; }
+    QCheckBox* onePerViewerBox() const { return m_chkOnePerViewer; }
+
+    // The song queue this window fills and shows. The overlay gives its own, which outlives this
+    // window; without one the window keeps a queue of its own.
+    void setSongQueue(SongQueue* queue);
+    SongQueue* songQueue() const { return m_queue; }
+    QListWidget* songQueueView() const { return m_songQueueList; }
+    // Redraws the queue view from the queue, keeping the selected row.
+    void refreshSongQueue();
+    // The same, once, when the GUI thread is back in its event loop: a storm of requests in one
+    // batch of the feed redraws the view once.
+    void scheduleSongQueueRefresh();
+
+    // Writes the count and the queue as CSV to `path` (replaced whole or not at all); false with
+    // the reason in `error` when it cannot.
+    bool exportCsv(const QString& path, QString* error = nullptr) const;
+    // "1：57票  2：43票".
+    QString shortResult() const;
 
     QRichTextEdit* detailsView() const { return m_richEidtUi; }
     QRichTextEdit* keywordView() const { return m_statisticsEidtUi; }
@@ -72,9 +96,19 @@ public slots:
     void onBtnCountToggled(bool checked);
     void onBtnStatisticsClicked();
     void onBtnDetailClicked();
+    void onBtnQueueClicked();
+    void onBtnPlayedClicked();
+    void onBtnRemoveClicked();
+    void onRoundRobinToggled(bool on);
+    // "复制结果": the short result onto the clipboard.
+    void onBtnCopyClicked();
+    // "导出CSV": asks where, then writes the file.
+    void onBtnExportClicked();
     void onBtnBackClicked();
     void onFilterType(QString content, QString nick, int vip, std::string game, int filter);
     void onItemClicked(QString keyName, int num);
+    // "每人一票" ticked or cleared: the running count is counted again under the new rule.
+    void onOnePerViewerToggled(bool on);
 
 protected:
     // Escape would reject the dialog, which hides it behind the overlay's back; the window is
@@ -86,6 +120,8 @@ protected:
 
 private:
     void findWidgets();
+    void showPage(int index);
+    QString selectedSongKey() const;
     void resetView(QRichTextEdit* view);
     void applyClientBackground();
     void recolourView(QRichTextEdit* view);
@@ -96,6 +132,9 @@ private:
     int m_opacity = kInteractionOpacity;
     int m_lineCounter = 0;
     InterationKeywordTable m_table;
+    InterationTally m_tally;
+    SongQueue m_ownQueue;
+    SongQueue* m_queue = &m_ownQueue;
     DisplayFilters m_filters;
     // Follows the settings window's changes into m_filters; declared after it, so it goes first.
     std::unique_ptr<DisplayFiltersFollower> m_filtersFollower;
@@ -122,4 +161,17 @@ private:
     QPushButton* m_btnBack = nullptr;
     QPushButton* m_btnCount = nullptr;
     QInterationListWidget* m_interationListWidget = nullptr;
+    QWidget* m_toolWidget = nullptr;
+    QCheckBox* m_chkOnePerViewer = nullptr;
+    QLabel* m_splitLabel2 = nullptr;
+    QPushButton* m_btnQueue = nullptr;
+    QWidget* m_songQueueWidget = nullptr;
+    QWidget* m_queueToolWidget = nullptr;
+    QCheckBox* m_chkRoundRobin = nullptr;
+    QPushButton* m_btnPlayed = nullptr;
+    QPushButton* m_btnRemove = nullptr;
+    QListWidget* m_songQueueList = nullptr;
+    bool m_queueRefreshPending = false;
+    QPushButton* m_btnCopy = nullptr;
+    QPushButton* m_btnExport = nullptr;
 };

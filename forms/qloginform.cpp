@@ -247,6 +247,7 @@ void QLoginForm::onJoinAccepted() {
     if (!m_mainForm) {
         m_mainForm = new QMainForm(m_feed.get());
         m_mainForm->setPageFeed(m_pageFeed.get());
+        m_mainForm->setRoomEvents(m_events.get());
         watchLink(m_mainForm);
     }
     m_mainForm->show();

@@ -6,6 +6,7 @@
 #include "feed/gui_thread.h"
 #include "feed/packet_routes.h"
 #include "feed/room_events.h"
+#include "forms/activity_sparkline.h"
 #include "forms/edge_resize.h"
 #include "forms/forms_log.h"
 #include "forms/gift_message_container.h"
@@ -41,14 +42,17 @@ QX_XMLUI_USE(QRichTextEdit)
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -94,6 +98,25 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
         }
     }
     if (m_userAmountLabel) m_userAmountLabel->hide();
+    m_activityClock = [] {
+        return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+    };
+    m_activity.reset(m_activityClock());
+    m_activityLabel = findChild<QLabel*>(QStringLiteral("activityLabel"));
+    // The overlay is never the active window (it sits above a game): its tooltips must show all
+    // the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    if (m_activityLabel) {
+        m_activityLabel->setText(ActivityText(0));
+        m_activityLabel->installEventFilter(this);  // the tooltip is drawn when asked for
+    }
+    m_activityTimer.setInterval(1000);
+    connect(&m_activityTimer, &QTimer::timeout, this, &QMainForm::updateActivity);
+    setActivityMeterShown(readSettingFlag(Setting::ShowActivityMeter));
+    m_viewerMarks.setMarkNew(readSettingFlag(Setting::MarkNewViewer));
+    m_viewerMarks.setMarkFirstVisit(readSettingFlag(Setting::MarkFirstVisit));
     m_tipTextLabel = findChild<QLabel*>(QStringLiteral("tipTextLabel"));
     if (m_tipTextLabel) {
         m_tipTextLabel->setAlignment(Qt::AlignCenter);
@@ -200,6 +223,9 @@ void QMainForm::connectController() {
     l->sigHotKey.connect(this, &QMainForm::_setHotKey);
     l->sigLoginStatus.connect(this, &QMainForm::_onLoginStatus);
     l->sigSplitGiftMessageChecked.connect(this, &QMainForm::_onSplitGiftMessageChecked);
+    l->sigShowActivityMeterChecked.connect(this, &QMainForm::setActivityMeterShown);
+    l->sigMarkNewViewerChecked.connect(this, &QMainForm::_onMarkNewViewerChecked);
+    l->sigMarkFirstVisitChecked.connect(this, &QMainForm::_onMarkFirstVisitChecked);
     // Every display filter the settings table names follows its signal.
     m_filtersFollower = std::make_unique<DisplayFiltersFollower>(&m_filters);
 }
@@ -289,6 +315,9 @@ void QMainForm::onRoomPacket(const RoomArrival& arrival) {
         m_batchOpen = true;
         if (m_chatWriter) m_chatWriter->begin();
     }
+    if (kind == netpacket::kPublicChat)
+        m_activity.add(m_activityClock(),
+                       static_cast<const netpacket::PacketPublicChat*>(packet)->messageCount());
     switch (kind) {
         case netpacket::kPublicChat:
             switchChatPane();
@@ -360,7 +389,8 @@ void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
     for (int i = 0; i < packet.messageCount(); ++i) {
         const netpacket::PublicChatMessage msg = packet.message(i);
         if (!ChatLineShown(msg, m_filters) || chatLinePassedOver()) continue;
-        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters);
+        const ViewerMark mark = m_viewerMarks.markFor(Utf8ToWide(msg.nickname));
+        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters, mark);
         if (!line) continue;
         if (m_chatWriter) m_chatWriter->appendLine(*line);
     }
@@ -405,6 +435,11 @@ void QMainForm::_onBkColorChange(int type) {
         m_userAmountLabel->setStyleSheet(
             QStringLiteral("QLabel#userAmountLabel{font-size:12px; font-family:\"Microsoft "
                            "YaHei\";color:rgba(%1,200);}")
+                .arg(text));
+    if (m_activityLabel)
+        m_activityLabel->setStyleSheet(
+            QStringLiteral("QLabel#activityLabel{font-size:11px; font-family:\"Microsoft "
+                           "YaHei\";color:rgba(%1,160);}")
                 .arg(text));
     for (MessageViewWriter* w :
          {m_chatWriter.get(), m_giftPane ? &m_giftPane->writer() : nullptr}) {
@@ -483,6 +518,7 @@ void QMainForm::onBtnInterationClicked() {
     if (!m_interationForm) {
         // It counts from the feed by itself while its count runs.
         m_interationForm = new QInterationForm(this, m_feed);
+        m_interationForm->setSongQueue(&m_songQueue);
         m_interactionPlace = new WindowPlaceKeeper(m_interationForm, QStringLiteral("interaction"));
         if (!m_interactionPlace->restore()) PlaceBesideOverlay(this, m_interationForm);
         m_interationForm->hide();
@@ -642,13 +678,83 @@ void QMainForm::showEvent(QShowEvent* event) {
     // shown-again overlay over its split gift window.
     setAttribute(Qt::WA_Moved);
     if (m_tray) m_tray->show();
+    updateActivityTimer();
     // A click-through state set while hidden goes onto the new window handle.
     if (m_fixed) SetClickThrough(windowHandle(), true);
+}
+
+void QMainForm::hideEvent(QHideEvent* event) {
+    QUI::QFramelessDialog::hideEvent(event);
+    updateActivityTimer();  // hidden: no work
+}
+
+// ---- activity meter --------------------------------------------------------------------------
+
+void QMainForm::setActivityMeterShown(bool shown) {
+    m_activityShown = shown;
+    if (m_activityLabel) m_activityLabel->setVisible(shown);
+    updateActivityTimer();
+    if (shown) updateActivity();
+}
+
+void QMainForm::updateActivityTimer() {
+    const bool run = m_activityShown && m_activityLabel && isVisible();
+    if (run == m_activityTimer.isActive()) return;
+    if (run) {
+        m_activityTimer.start();
+        qCInfo(lcForms, "overlay activity timer on");
+    } else {
+        m_activityTimer.stop();
+        qCInfo(lcForms, "overlay activity timer off");
+    }
+}
+
+// GUI thread, from the 1-s timer: the label only; the tooltip is drawn when hovered.
+void QMainForm::updateActivity() {
+    if (!m_activityLabel) return;
+    const int perMinute = m_activity.perMinute(m_activityClock());
+    const QString text = ActivityText(perMinute);
+    if (m_activityLabel->text() == text) return;
+    m_activityLabel->setText(text);
+    qCInfo(lcForms, "overlay activity %d/min", perMinute);
+}
+
+QString QMainForm::activityTooltip() {
+    const std::int64_t now = m_activityClock();
+    m_activity.perMinute(now);  // the peak up to now
+    return ActivityTooltipHtml(m_activity.sparkline(now), m_activity.peak());
+}
+
+void QMainForm::setActivityClock(std::function<std::int64_t()> clock) {
+    m_activityClock = std::move(clock);
+    m_activity.reset(m_activityClock());
+}
+
+void QMainForm::setRoomEvents(RoomEvents* events) {
+    if (!events) return;
+    connect(events, &RoomEvents::sessionStarted, this,
+            [this](const RoomSession&) { startSession(); });
+}
+
+void QMainForm::startSession() {
+    m_viewerMarks.startSession();
+    m_activity.reset(m_activityClock());
+    updateActivity();
 }
 
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_giftView && event->type() == QEvent::Resize && m_giftCover)
         m_giftCover->setFixedSize(m_giftView->size());
+    if (watched == m_activityLabel && event->type() == QEvent::Move) {
+        // Where the meter is (the follower count arriving moves it), for scripts that point at it.
+        const QPoint at = m_activityLabel->mapTo(this, m_activityLabel->rect().center());
+        qCInfo(lcForms, "overlay activity label at %d,%d", at.x(), at.y());
+    }
+    if (watched == m_activityLabel && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), activityTooltip(), m_activityLabel);
+        return true;
+    }
     if ((watched == m_chatCover && event->type() == QEvent::Enter) ||
         (watched == m_chatView && event->type() == QEvent::Leave)) {
         if (m_chatView) m_chatView->hideTip();

@@ -8,8 +8,11 @@
 
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
+#include "forms/activity_meter.h"
 #include "forms/display_filters.h"
 #include "forms/link_light.h"
+#include "forms/song_queue.h"
+#include "forms/viewer_marks.h"
 #include "xmlui/frameless_dialog.h"
 
 #include <QFont>
@@ -36,6 +39,8 @@ class WindowPlaceKeeper;
 namespace QUI {
 class QXmlMenuEx;
 }
+class RoomEvents;
+struct RoomSession;
 namespace netpacket {
 class PacketPublicChat;
 class PacketEnterInfo;
@@ -65,6 +70,28 @@ public:
     int skin() const { return m_skin; }
     const DisplayFilters& filters() const { return m_filters; }
     GiftMessageContainer* giftWindow() const;
+    const SongQueue& songQueue() const { return m_songQueue; }
+
+    // The header's messages-per-minute meter. Its label is read at most once a second by a timer
+    // that runs only while the overlay is shown and the meter is on ("show_activity_meter").
+    QLabel* activityLabel() const { return m_activityLabel; }
+    const QTimer& activityTimer() const { return m_activityTimer; }
+    void setActivityMeterShown(bool shown);
+    // The tooltip's text: the 10-minute sparkline and the session's peak.
+    QString activityTooltip();
+    // The meter's clock (milliseconds, monotonic); tests give their own.
+    void setActivityClock(std::function<std::int64_t()> clock);
+
+    // Session starts reset the meter (and the viewer marks); the login window gives its events.
+    void setRoomEvents(RoomEvents* events);
+    void startSession();
+
+    // "新" and "首次" on chat lines. The history store gives the nicknames it saw in this host's
+    // room at the join (on the GUI thread, once loaded); until then there is no "首次".
+    ViewerMarks& viewerMarks() { return m_viewerMarks; }
+    void setKnownViewers(QSet<QString> nicknames) {
+        m_viewerMarks.setKnownViewers(std::move(nicknames));
+    }
     QRichTextEdit* chatView() const { return m_chatView; }
     QRichTextEdit* giftView() const { return m_giftView; }
     QLabel* userAmountLabel() const { return m_userAmountLabel; }
@@ -111,6 +138,8 @@ public:
     void _setHotKey(std::uint16_t modifier, std::uint16_t vKey);
     void _onLoginStatus(int status);
     void _onSplitGiftMessageChecked(bool on);
+    void _onMarkNewViewerChecked(bool on) { m_viewerMarks.setMarkNew(on); }
+    void _onMarkFirstVisitChecked(bool on) { m_viewerMarks.setMarkFirstVisit(on); }
 
 public slots:
     void onBtnInterationClicked();
@@ -121,6 +150,7 @@ protected:
     // Escape would reject the dialog, which hides it; these windows stay until closed.
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -140,6 +170,8 @@ private:
     void _appendEnterInfo(const netpacket::PacketEnterInfo& packet);
     bool chatLinePassedOver();
     void switchChatPane();
+    void updateActivity();
+    void updateActivityTimer();
 
     QWidget* m_clientWidget = nullptr;
     QWidget* m_contentWidget = nullptr;
@@ -177,6 +209,14 @@ private:
     std::function<bool()> m_trayAvailable;
     std::function<bool()> m_hotKeyGrabbed;
     QPointer<QInterationForm> m_interationForm;
+    QLabel* m_activityLabel = nullptr;
+    ActivityMeter m_activity;
+    QTimer m_activityTimer;  // GUI thread; 1 s while shown and on
+    bool m_activityShown = true;
+    std::function<std::int64_t()> m_activityClock;
+    ViewerMarks m_viewerMarks;
+    // The session's song requests: kept here so they outlive a closed interaction window.
+    SongQueue m_songQueue;
     QPointer<GiftMessageContainer> m_giftWindow;
     QSystemTrayIcon* m_tray = nullptr;
     GlobalHotKey* m_hotKey = nullptr;

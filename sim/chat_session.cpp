@@ -241,6 +241,8 @@ std::string ChatSession::answerRoomJoin(const RequestBody& request) {
             m_config.seed + static_cast<std::uint32_t>(m_connection->id()), t, m_config.hostile);
         m_traffic->setStamp(m_config.stamp);
         m_traffic->setMarkup(m_config.markup);
+        m_traffic->setChatOnly(m_config.chatOnly);
+        m_traffic->setViewers(m_config.viewers);
         m_nextEvent = Clock::now();
         m_joinedAt = m_nextEvent;
     }

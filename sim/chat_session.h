@@ -33,6 +33,8 @@ struct ChatServerConfig {
     bool hostile = false;
     bool stamp = false;     // stamped chat texts
     bool markup = false;    // markup texts and nicknames now and then
+    bool chatOnly = false;  // one chat message per room event, nothing else
+    int viewers = 0;        // chat from this many viewers only; 0 every nickname
     double stallAfter = 0;  // seconds after the join; 0 never
     double stallFor = 20;
     SimPeriod mute;    // nothing is sent on any connection

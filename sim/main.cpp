@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     chatConfig.hostile = options.hostile;
     chatConfig.stamp = options.stamp;
     chatConfig.markup = options.markup;
+    chatConfig.chatOnly = options.chatOnly;
+    chatConfig.viewers = options.viewers;
     chatConfig.mute = {options.muteAfter, options.muteFor};
     chatConfig.offAir = {options.offAirAfter, options.offAirFor};
     chatConfig.stallAfter = options.stallAfter;

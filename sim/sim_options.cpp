@@ -63,6 +63,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* o, std::s
             o->stamp = true;
         } else if (name == "--markup") {
             o->markup = true;
+        } else if (name == "--chat-only") {
+            o->chatOnly = true;
+        } else if (name == "--viewers") {
+            if (!takeValue()) return false;
+            if (!toInt(value, 1, 20, &n)) return bad();
+            o->viewers = static_cast<int>(n);
         } else if (name == "--http-port" || name == "--chat-port") {
             if (!takeValue()) return false;
             if (!toInt(value, 0, 65535, &n)) return bad();
@@ -133,6 +139,10 @@ std::string SimUsage() {
         "  --seed N             seed of the generated traffic (default 1)\n"
         "  --stamp              every chat text starts with #<sequence>@<microseconds since the\n"
         "                       epoch at which its frame was made>, to time it to the screen\n"
+        "  --chat-only          every room event is one public chat message: --rate 2 sends 120\n"
+        "                       chat messages a minute\n"
+        "  --viewers N          chat comes from N viewers only (1-20), each always under the same\n"
+        "                       nickname, so they repeat themselves (votes, song requests)\n"
         "  --duration S         exit after S seconds (default: run until interrupted)\n"
         "  --drop-after S       close every chat connection S seconds after it was accepted\n"
         "  --mute-after S       S seconds after the start, the chat server keeps every connection\n"

@@ -16,6 +16,8 @@ struct SimOptions {
     bool hostile = false;   // mix malformed frames into the traffic
     bool stamp = false;     // chat texts start with "#<sequence>@<send time>" (latency runs)
     bool markup = false;    // some chat texts and nicknames are HTML-like markup
+    bool chatOnly = false;  // every room event is one chat message (fixed chat rates)
+    int viewers = 0;        // chat comes from this many viewers only; 0: from every nickname
     double stallAfter = 0;  // seconds after a join at which a frame is cut in two; 0 never
     double stallFor = 20;   // how long the second half and everything after it are held back
     double muteAfter = 0;   // seconds after the start at which the chat server goes silent; 0 never

@@ -121,7 +121,8 @@ std::string TrafficGenerator::plainChatText() {
 }
 
 TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
-    const int count = range(1, 3);
+    if (m_viewers > 0) secondKind = false;
+    const int count = m_chatOnly ? 1 : range(1, 3);
     const std::string label = pick(kVipLabels);
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
@@ -134,7 +135,8 @@ TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
             // Nickname under 197, the viewer's attributes as a map under 7.
             pk.pack_map(badge ? 5 : 4);
             pk.pack(197);
-            packStr(pk, nickname());
+            packStr(pk, m_viewers > 0 ? std::string(kNicknames[range(0, m_viewers - 1)])
+                                      : nickname());
             pk.pack(4);
             packStr(pk, chatText());
             pk.pack(5);
@@ -323,6 +325,7 @@ std::vector<TrafficFrame> TrafficGenerator::next() {
         m_nextHostile = (m_nextHostile + 1) % m_hostileFrames.size();
         return {frame};
     }
+    if (m_chatOnly) return {publicChat(chance(50))};
     const int roll = range(1, 100);
     if (roll <= 40) return {publicChat(false)};
     if (roll <= 60) return {publicChat(true)};

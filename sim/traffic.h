@@ -33,6 +33,12 @@ public:
     // From now on about one chat text and one nickname in ten is HTML-like markup (kMarkupTexts),
     // for pages that must show such text literally; a markup text carries no stamp.
     void setMarkup(bool on) { m_markup = on; }
+    // From now on every event is one public chat frame carrying exactly one message, so the
+    // event rate is the chat rate.
+    void setChatOnly(bool on) { m_chatOnly = on; }
+    // From now on chat comes from the first `n` nicknames only (0: all), always on the first chat
+    // frame kind: the second kind adds the server to the name, which would make more viewers.
+    void setViewers(int n) { m_viewers = n; }
 
     // The frames of the next room event (usually one).
     std::vector<TrafficFrame> next();
@@ -63,6 +69,8 @@ private:
     bool m_hostile;
     bool m_stamp = false;
     bool m_markup = false;
+    bool m_chatOnly = false;
+    int m_viewers = 0;
     std::uint64_t m_stamps = 0;  // stamped texts so far
     std::string m_timeText;
     std::int64_t m_timeTextOf = -1;  // the second m_timeText shows

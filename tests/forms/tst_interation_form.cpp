@@ -13,7 +13,11 @@
 #include "xmlui/clicked_label.h"
 #include "xmlui/factory_registry.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -66,6 +70,9 @@ private slots:
     void countingStartsAndEnds();
     void keywordsCountAndSort();
     void topicAndSongCountTwice();
+    void onePerViewerBox();
+    void songQueueView();
+    void copyAndExport();
     void restartEmptiesEverything();
     void detailLineVipLabel_data();
     void detailLineVipLabel();
@@ -101,6 +108,7 @@ void TestInterationForm::initTestCase() {
 void TestInterationForm::init() {
     WriteSetting(QStringLiteral("bk_color"), QStringLiteral("0"));
     WriteSetting(QStringLiteral("bk_trans"), QString());
+    WriteSetting(QStringLiteral("one_vote_per_viewer"), QString());
     m_overlay = std::make_unique<QWidget>();
     m_form = new QInterationForm(m_overlay.get());
     QVERIFY(m_form->detailsView() && m_form->keywordView() && m_form->listWidget());
@@ -163,6 +171,124 @@ void TestInterationForm::topicAndSongCountTwice() {
     QCOMPARE(m_form->keywordTable().count(QStringLiteral("@祝福@")), 1);
     QCOMPARE(m_form->detailsView()->document()->blockCount(), 2);
     QCOMPARE(m_form->listWidget()->listWidget()->count(), 2);
+}
+
+// "每人一票": off by default and remembered; ticking it counts the running count again; the
+// details view still lists every message.
+void TestInterationForm::onePerViewerBox() {
+    QCheckBox* box = m_form->onePerViewerBox();
+    QVERIFY(box);
+    QVERIFY(!box->isChecked());
+    start();
+    const char* votes[][2] = {{"1", "A"}, {"1", "A"}, {"2", "A"}, {"1", "B"}, {"1", "B"}};
+    for (const auto& v : votes)
+        feed(QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), v[0][0] == '1' ? 2 : 3);
+    auto countOf = [this](const char* k) {
+        return m_form->listWidget()->rowFor(QString::fromUtf8(k))->count();
+    };
+    QCOMPARE(countOf("1"), 4);
+    QCOMPARE(countOf("2"), 1);
+
+    box->setChecked(true);
+    QCOMPARE(countOf("1"), 1);  // B once; A's latest vote is 2
+    QCOMPARE(countOf("2"), 1);
+    QCOMPARE(ReadSetting(QStringLiteral("one_vote_per_viewer")), QStringLiteral("1"));
+    feed(QStringLiteral("1"), QStringLiteral("A"), 2);  // A changes back
+    QCOMPARE(countOf("1"), 2);
+    QCOMPARE(countOf("2"), 0);
+    QCOMPARE(rows().first(), QStringLiteral("1"));
+    QCOMPARE(m_form->detailLineCount(), 6);
+    QCOMPARE(m_form->keywordTable().count(QStringLiteral("1")), 5);
+
+    // A new window reads the setting back.
+    QInterationForm again(m_overlay.get());
+    QVERIFY(again.onePerViewerBox()->isChecked());
+    QVERIFY(again.tally().onePerViewer());
+}
+
+// The queue page: merged rows, played rows struck through below, removal, round-robin, a queue
+// that outlives the window, and a new count emptying it.
+void TestInterationForm::songQueueView() {
+    SongQueue queue;  // the overlay's, in the program
+    m_form->setSongQueue(&queue);
+    start();
+    QTest::mouseClick(button("btnQueue"), Qt::LeftButton);
+    QVERIFY(button("btnQueue")->isChecked() && !button("btnStatistics")->isChecked());
+    QCOMPARE(m_form->findChild<QStackedWidget*>(QStringLiteral("publicChatStacedWidget"))
+                 ->currentIndex(),
+             2);
+    for (const char* nick : {"v1", "v2", "v3", "v4", "v5"})
+        feed(QStringLiteral("点歌《X》"), QString::fromUtf8(nick));
+    feed(QStringLiteral("《 x 》"), QStringLiteral("v1"));  // same title, same viewer
+    feed(QStringLiteral("《Y》"), QStringLiteral("v2"));
+    feed(QStringLiteral("@《Z》@"), QStringLiteral("v3"), 0);  // a topic, not a song request
+    QListWidget* view = m_form->songQueueView();
+    QVERIFY(view);
+    auto texts = [view] {
+        QCoreApplication::processEvents();  // the view is redrawn once per turn of the loop
+        QStringList t;
+        for (int i = 0; i < view->count(); ++i) t << view->item(i)->text();
+        return t;
+    };
+    QCOMPARE(texts(), (QStringList{QStringLiteral("《X》  5人 · 首点 v1"),
+                                   QStringLiteral("《Y》  1人 · 首点 v2")}));
+
+    // Nothing selected: the buttons do nothing.
+    QTest::mouseClick(button("btnPlayed"), Qt::LeftButton);
+    QCOMPARE(view->item(0)->font().strikeOut(), false);
+    view->setCurrentRow(0);
+    QTest::mouseClick(button("btnPlayed"), Qt::LeftButton);
+    QCOMPARE(texts().last(), QStringLiteral("《X》  5人 · 首点 v1"));
+    QVERIFY(view->item(1)->font().strikeOut());
+    QVERIFY(!view->item(0)->font().strikeOut());
+    view->setCurrentRow(0);
+    QTest::mouseClick(button("btnRemove"), Qt::LeftButton);
+    QCOMPARE(texts(), QStringList{QStringLiteral("《X》  5人 · 首点 v1")});
+
+    // Round-robin from the box.
+    for (const char* r : {"A1:A", "A2:A", "B1:B"}) {
+        const QStringList parts = QString::fromUtf8(r).split(QLatin1Char(':'));
+        feed(QStringLiteral("《%1》").arg(parts[0]), parts[1]);
+    }
+    m_form->findChild<QCheckBox*>(QStringLiteral("chkRoundRobin"))->setChecked(true);
+    QVERIFY(texts()[0].startsWith(QStringLiteral("《A1》")));
+    QVERIFY(texts()[1].startsWith(QStringLiteral("《B1》")));
+    QVERIFY(texts()[2].startsWith(QStringLiteral("《A2》")));
+
+    // The window goes; the queue stays, and a new window shows it as it was.
+    m_overlay.reset();
+    m_overlay = std::make_unique<QWidget>();
+    m_form = new QInterationForm(m_overlay.get());
+    m_form->setSongQueue(&queue);
+    QCOMPARE(m_form->songQueueView()->count(), 4);
+    QVERIFY(m_form->findChild<QCheckBox*>(QStringLiteral("chkRoundRobin"))->isChecked());
+    // A new count empties it, as it empties the count.
+    start();
+    QCOMPARE(queue.size(), 0);
+    QCOMPARE(m_form->songQueueView()->count(), 0);
+}
+
+void TestInterationForm::copyAndExport() {
+    start();
+    for (int i = 0; i < 3; ++i) feed(QStringLiteral("1"), QStringLiteral("v%1").arg(i), 2);
+    feed(QStringLiteral("2"), QStringLiteral("w"), 3);
+    feed(QStringLiteral("《晴天》"), QStringLiteral("v0"));
+    QTest::mouseClick(button("btnCopy"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1：3票  2：1票  《晴天》：1票"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("count.csv"));
+    QVERIFY(m_form->exportCsv(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF类型,关键词,数量\r\n投票,1,3\r\n"));
+    QVERIFY(csv.contains("\r\n晴天,1,v0,等待\r\n"));
+
+    // A folder that cannot be written: false with a reason, and nothing else is touched.
+    QString error;
+    QVERIFY(!m_form->exportCsv(dir.filePath(QStringLiteral("missing/count.csv")), &error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TestInterationForm::restartEmptiesEverything() {
@@ -322,9 +448,11 @@ void TestInterationForm::resizeAndEdges() {
     QCOMPARE(m_form->size(), QSize(280, 240));
     m_form->show();
     m_form->resize(400, 300);
-    QCOMPARE(m_form->detailsView()->size(), QSize(390, 245));
-    QCOMPARE(m_form->listWidget()->size(), QSize(390, 245));
-    QCOMPARE(m_form->listWidget()->listWidget()->size(), QSize(390, 245));
+    // Page 0 leaves 24 px for the tool row below the views; a keyword's page does not.
+    QCOMPARE(m_form->detailsView()->size(), QSize(390, 221));
+    QCOMPARE(m_form->listWidget()->size(), QSize(390, 221));
+    QCOMPARE(m_form->listWidget()->listWidget()->size(), QSize(390, 221));
+    QCOMPARE(m_form->keywordView()->size(), QSize(390, 245));
 
     struct Case {
         QPoint pos;

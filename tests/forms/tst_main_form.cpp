@@ -15,11 +15,13 @@
 #include "tests/forms/quiet_profile.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -290,6 +292,99 @@ private slots:
         counter = form.findChild<QInterationForm*>();
         QVERIFY(counter && counter->isVisible());
         QCOMPARE(button->text(), U("收起"));
+        // The song queue is the overlay's: the new window shows the request of the old one.
+        QCOMPARE(form.songQueue().size(), 1);
+        QCOMPARE(counter->songQueueView()->count(), 1);
+        QVERIFY(counter->songQueueView()->item(0)->text().contains(U("《A》")));
+    }
+
+    // The header's meter counts every chat message on the overlay's clock, is read by a 1-s timer
+    // only while the overlay is shown and the meter is on, and draws its tooltip when asked.
+    void activityMeter() {
+        RoomFeed feed;
+        QMainForm form(&feed);
+        std::int64_t now = 1'000'000;
+        form.setActivityClock([&now] { return now; });
+        QLabel* label = form.activityLabel();
+        QVERIFY(label);
+        QVERIFY(!form.activityTimer().isActive());  // not shown yet: no work
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.activityTimer().isActive());
+        QCOMPARE(form.activityTimer().interval(), 1000);
+        QCOMPARE(label->text(), U("0条/分"));
+
+        // 120 a minute for 30 s: one packet of two messages every second.
+        for (int s = 0; s < 30; ++s) {
+            now += 1000;
+            feed.Push(0x0203, 0x8011, Chat({"a", "b"}));
+            DrainFeed(feed);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), U("120条/分"), 3000);
+
+        const QString tip = form.activityTooltip();
+        QVERIFY(tip.contains(U("本场峰值：120条/分")));
+        QVERIFY(tip.contains(U("data:image/png;base64,")));
+        QTextDocument doc;
+        doc.setHtml(tip);
+        QVERIFY(doc.size().height() >= 40);  // the sparkline's picture is in it
+
+        form.hide();
+        QVERIFY(!form.activityTimer().isActive());
+        form.show();
+        QVERIFY(form.activityTimer().isActive());
+        // The settings window's box hides it and stops the timer, and brings it back.
+        AssistantLogic::Instance()->sigShowActivityMeterChecked(false);
+        QVERIFY(!form.activityTimer().isActive());
+        QVERIFY(label->isHidden());
+        AssistantLogic::Instance()->sigShowActivityMeterChecked(true);
+        QVERIFY(form.activityTimer().isActive());
+
+        // A new session starts the meter again.
+        form.startSession();
+        QCOMPARE(label->text(), U("0条/分"));
+    }
+
+    // "新" is drawn before the name on a viewer's first line only; with a history store's set,
+    // unknown viewers get "首次" instead; a new session starts over.
+    void viewerMarksOnChatLines() {
+        RoomFeed feed;
+        QMainForm form(&feed);
+        auto marksIn = [&form] {
+            QStringList names;
+            const QTextDocument* doc = form.chatView()->document();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat f = it.fragment().charFormat();
+                    if (f.isImageFormat() && f.toImageFormat().name().startsWith(U("mark:")))
+                        names << f.toImageFormat().name().section(QLatin1Char(':'), 1, 1);
+                }
+            return names;
+        };
+        auto chatFrom = [](std::initializer_list<std::pair<const char*, const char*>> lines) {
+            auto p = std::make_unique<netpacket::PacketPublicChat>();
+            for (const auto& [nick, text] : lines) {
+                p->contents.push_back(text);
+                p->nicknames.push_back(nick);
+            }
+            return p;
+        };
+        QVERIFY(!form.viewerMarks().markNew());        // off by default
+        QVERIFY(form.viewerMarks().markFirstVisit());  // on by default, but no history yet
+        feed.Push(0x0203, 0x8011, chatFrom({{"甲", "hi"}}));
+        DrainFeed(feed);
+        QCOMPARE(marksIn(), QStringList());
+
+        AssistantLogic::Instance()->sigMarkNewViewerChecked(true);  // the settings window's box
+        QVERIFY(form.viewerMarks().markNew());
+        form.startSession();
+        form.setKnownViewers({U("甲")});
+        feed.Push(0x0203, 0x8011, chatFrom({{"甲", "1"}, {"乙", "2"}, {"甲", "3"}, {"乙", "4"}}));
+        DrainFeed(feed);
+        QCOMPARE(marksIn(), (QStringList{U("新"), U("首次")}));
+        // The mark sits just before the name.
+        const QString lastLines = form.chatView()->document()->toPlainText();
+        QVERIFY(lastLines.contains(U("\uFFFC 乙：2")));
     }
 
     void pinningAndSplitting() {

@@ -227,6 +227,33 @@ private slots:
         QVERIFY(nicks > 10);
     }
 
+    // Chat only: every event is one chat frame with one message, so a rate is a chat rate. With
+    // --viewers 3 every message comes from one of three viewers, each under one nickname.
+    void chatOnlyIsOneMessagePerEvent() {
+        TrafficGenerator gen(9, room(), false);
+        gen.setChatOnly(true);
+        gen.setViewers(3);
+        QSet<QString> nicks;
+        for (int i = 0; i < 300; ++i) {
+            const std::vector<TrafficFrame> frames = gen.next();
+            QCOMPARE(frames.size(), std::size_t(1));
+            talk::HeadFrame head;
+            QVERIFY(talk::ReadHead(frames[0].message.data(), frames[0].message.size(), head));
+            QVERIFY(head.sid == 0x0203 || head.sid == 0x0217);
+            const std::string body = frames[0].message.substr(talk::HeadFrame::kSize);
+            const auto h = msgpack::unpack(body.data(), body.size());
+            const msgpack::object* msg = field(h.get(), "msg");
+            QVERIFY(msg && msg->type == msgpack::type::ARRAY);
+            QCOMPARE(msg->via.array.size, 1u);
+            QCOMPARE(head.sid, std::uint16_t(0x0203));  // the kind whose nickname is the name
+            const msgpack::object& one = msg->via.array.ptr[0];
+            for (std::uint32_t k = 0; k < one.via.map.size; ++k)
+                if (num(one.via.map.ptr[k].key) == 197)
+                    nicks << QString::fromStdString(str(one.via.map.ptr[k].val));
+        }
+        QCOMPARE(nicks.size(), 3);
+    }
+
     void hostileFramesStayWithinTheFrameLimit() {
         for (const TrafficFrame& f : HostileFrames(room())) {
             QVERIFY2(f.message.size() < 1024 * 1024, f.what.c_str());
@@ -246,8 +273,9 @@ private slots:
         QVERIFY(differs);
     }
 
-    // The server's poll sleeps until the next event is due, to the millisecond above: an event due
-    // in under a millisecond must not turn the loop at once (a busy loop at 1,000 events/s).
+    // The server's poll sleeps until the next event is due, to the millisecond above: an event
+    // due in under a millisecond must not turn the loop at once (a busy loop at 1,000
+    // events/s).
     void pollSleepsUntilTheNextEvent() {
         using namespace std::chrono;
         struct Case {
@@ -288,6 +316,9 @@ private slots:
                                             QStringLiteral("4"),
                                             QStringLiteral("--hostile"),
                                             QStringLiteral("--stamp"),
+                                            QStringLiteral("--chat-only"),
+                                            QStringLiteral("--viewers"),
+                                            QStringLiteral("12"),
                                             QStringLiteral("--stall-after"),
                                             QStringLiteral("3"),
                                             QStringLiteral("--stall-for=7"),
@@ -307,6 +338,10 @@ private slots:
             << QStringList{QStringLiteral("--rate"), QStringLiteral("20000")} << true;
         QTest::newRow("rate above the bound")
             << QStringList{QStringLiteral("--rate"), QStringLiteral("100001")} << false;
+        QTest::newRow("no viewers")
+            << QStringList{QStringLiteral("--viewers"), QStringLiteral("0")} << false;
+        QTest::newRow("more viewers than nicknames")
+            << QStringList{QStringLiteral("--viewers"), QStringLiteral("21")} << false;
         QTest::newRow("burst 0") << QStringList{QStringLiteral("--burst"), QStringLiteral("0")}
                                  << false;
         QTest::newRow("stall of no length")
@@ -342,6 +377,8 @@ private slots:
             QCOMPARE(options.dropAfter, 4.0);
             QVERIFY(options.hostile);
             QVERIFY(options.stamp);
+            QVERIFY(options.chatOnly);
+            QCOMPARE(options.viewers, 12);
             QCOMPARE(options.stallAfter, 3.0);
             QCOMPARE(options.stallFor, 7.0);
             QCOMPARE(options.httpDelayMs, 250);

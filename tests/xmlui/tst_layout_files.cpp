@@ -66,7 +66,7 @@ QList<LayoutCase> cases() {
                 QSize(280, 480),
                 layoutWidgets("clientWidget contentWidget userInfoWidget hUserInfoWidget "
                               "publicChatWidget") +
-                    labels("nickNameLabel userAmountLabel tipTextLabel giftSplit") +
+                    labels("nickNameLabel userAmountLabel tipTextLabel giftSplit activityLabel") +
                     buttons("btnInteraction") +
                     named("QStackedWidget", "QStackedWidget",
                           words("publicChatStacedWidget giftStacedWidget")) +
@@ -77,15 +77,19 @@ QList<LayoutCase> cases() {
          QSize(),
          layoutWidgets("clientWidget contentWidget userInfoWidget hUserInfoWidget "
                        "publicChatWidget baseWidget detailWidget detailInfoWidget "
-                       "hDetailInfoWidget richEidtUiWidget statisticsEidtUiWidget") +
+                       "hDetailInfoWidget richEidtUiWidget statisticsEidtUiWidget toolWidget "
+                       "songQueueWidget queueToolWidget") +
              named("QStackedWidget", "QStackedWidget",
                    words("publicChatStacedWidget statisticsStacedWidget")) +
-             labels("splitLabel statisticsLabel") +
-             buttons("btnStatistics btnDetail btnBack btnCount") +
+             labels("splitLabel splitLabel2 statisticsLabel") +
+             buttons("btnStatistics btnDetail btnQueue btnBack btnCount btnPlayed btnRemove "
+                     "btnCopy btnExport") +
+             named("QCheckBox", "QCheckBox", words("chkOnePerViewer chkRoundRobin")) +
+             named("QListWidget", "QListWidget", words("songQueueList")) +
              named("QRichTextEdit", "QRichTextEdit", words("richEidtUi statisticsEidtUi")) +
              named("QInterationListWidget", "QInterationListWidget", words("interationListWidget")),
          {{"statisticsStacedWidget", words("baseWidget detailWidget")},
-          {"publicChatStacedWidget", words("publicChatWidget richEidtUiWidget")}}});
+          {"publicChatStacedWidget", words("publicChatWidget richEidtUiWidget songQueueWidget")}}});
     all.append(
         {"qinterationlistitem",
          QSize(),
@@ -111,7 +115,8 @@ QList<LayoutCase> cases() {
                          "chkShowEnterFromGameCategory chkShowIconOnWealth chkShowRole "
                          "chkShowFansBadge chkShowNoble chkShowGuard chkShowClientType "
                          "chkSeperateGiftMessage chkShowFreeGift chkShowGiftOnPrice chkSongKey "
-                         "chkTopicKey chkSupportKey")) +
+                         "chkTopicKey chkSupportKey chkShowActivityMeter chkMarkNewViewer "
+                         "chkMarkFirstVisit")) +
              named("QStackedWidget", "QStackedWidget", words("settingStackedWidget")) +
              buttons("btnBaseSetting btnContentSetting btnGiftSetting btnInterationSetting"),
          {{"settingStackedWidget", words("baseSettingWidget contentSettingWidget "
