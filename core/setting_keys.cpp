@@ -95,6 +95,9 @@ constexpr SettingKey kKeys[] = {
     Plain(S::FixedKeyModifier, "fixed_key_modifier", "0", R::Number),
     Plain(S::FixedKeyVkey,     "fixed_key_vkey",     "0", R::Number),
     Plain(S::NotShowNewTip,    "not_show_new_tip",   "0", R::Flag),
+    Plain(S::HistoryDays,      "history_days",       "90", R::Number),
+    Plain(S::HistorySizeMb,    "history_size_mb",    "500", R::Number),
+    Plain(S::RecapNoAutoShow,  "recap_no_auto_show", "0", R::Flag),
 };
 // clang-format on
 

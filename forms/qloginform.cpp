@@ -10,7 +10,10 @@
 #include "forms/forms_log.h"
 #include "forms/link_light.h"
 #include "forms/qmainform.h"
+#include "forms/qrecapform.h"
 #include "forms/window_hooks.h"
+#include "history/history_settings.h"
+#include "history/history_store.h"
 #include "link/room_service.h"
 #include "log/file_log.h"
 #include "web/login_flow.h"
@@ -59,6 +62,10 @@ QLoginForm::QLoginForm(QWidget* parent)
         const GiftRecord record = NetworkProxy::Instance()->FindGift(saleId);
         return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
     });
+    // Old sessions are removed as the writer thread opens the file, before any session.
+    m_history = std::make_unique<HistoryStore>(HistoryStore::DefaultPath(), nullptr,
+                                               HistoryRetentionFromSettings());
+    m_history->attach(m_events.get());
     logic->sigMenuAction.connect(this, &QLoginForm::_onMenuAction);
     logic->sigLoginStatus.connect(this, &QLoginForm::_onLoginStatus);
     logic->sigNeedUpdate.connect(this, &QLoginForm::_onNeedUpdate);
@@ -205,6 +212,7 @@ void QLoginForm::_onLoginStatus(int status) {
             break;
         case kLoginStatusLoggedOut:
             m_events->TellSessionEnded();
+            QRecapForm::ShowAfterLogout(m_history.get());
             qCInfo(lcForms, "login window back after logout");
             show();
             break;
@@ -244,6 +252,7 @@ void QLoginForm::onJoinAccepted() {
     hide();
     if (!m_mainForm) {
         m_mainForm = new QMainForm(m_feed.get());
+        m_mainForm->setHistoryStore(m_history.get());
         watchLink(m_mainForm);
     }
     m_mainForm->show();

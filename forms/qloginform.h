@@ -20,6 +20,7 @@ class QMainForm;
 class QPushButton;
 class QStackedWidget;
 class RoomEvents;
+class HistoryStore;
 class RoomFeed;
 namespace QUI {
 class QMovieLabel;
@@ -45,6 +46,8 @@ public:
     // The feed read into typed events, with the session's start and end and the link's gaps:
     // for the consumers beside the overlay.
     RoomEvents* roomEvents() const { return m_events.get(); }
+    // Records the room events of every session (history.sqlite3 in the data folder).
+    HistoryStore* historyStore() const { return m_history.get(); }
 
     void _onMenuAction(int action);
     void _onLoginStatus(int status);
@@ -92,6 +95,7 @@ private:
     // Created first and destroyed last: the flow and the overlay subscribe to it.
     std::unique_ptr<RoomFeed> m_feed;
     std::unique_ptr<RoomEvents> m_events;
+    std::unique_ptr<HistoryStore> m_history;
     QPointer<QMainForm> m_mainForm;
     QDateTime m_connectedSince;  // invalid while not connected
     QPointer<QWidget> m_errorTip;

@@ -16,6 +16,7 @@
 #include "forms/message_view_writer.h"
 #include "forms/placement.h"
 #include "forms/qinterationform.h"
+#include "forms/qrecapform.h"
 #include "forms/window_hooks.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_public_chat.h"
@@ -525,6 +526,13 @@ void QMainForm::runMenuCommand(const QString& id) {
         if (m_settingForm) {
             m_settingForm->showNormal();
             m_settingForm->repaint();
+        }
+    } else if (id == QLatin1String("SHOW_RECAP")) {
+        if (m_recapForm) {
+            m_recapForm->raise();
+            m_recapForm->activateWindow();
+        } else if (m_history) {
+            m_recapForm = QRecapForm::ShowLast(m_history);
         }
     } else if (id == QLatin1String("CHECK_UPDATE")) {
         logic->SetUpdateCheckRequested(true);

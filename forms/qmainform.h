@@ -35,6 +35,8 @@ class PacketPublicChat;
 class PacketEnterInfo;
 }  // namespace netpacket
 
+class HistoryStore;
+
 class QMainForm : public QUI::QFramelessDialog,
                   public RoomFeedSubscriber,
                   public sigslot::has_slots {
@@ -45,6 +47,8 @@ public:
 
     // Draws what `feed` hands out (none: nothing arrives).
     explicit QMainForm(RoomFeed* feed = nullptr, QWidget* parent = nullptr);
+    // The history the menu's "本场回顾" shows (none: the item does nothing).
+    void setHistoryStore(HistoryStore* store) { m_history = store; }
     ~QMainForm() override;
 
     // The feed's batches, on the GUI thread: chat and entries become lines, the follower count
@@ -139,6 +143,8 @@ private:
     QLayoutWidget* m_giftCover = nullptr;
 
     QPointer<QWidget> m_settingForm;
+    HistoryStore* m_history = nullptr;
+    QPointer<QWidget> m_recapForm;
     QPointer<QWidget> m_newUserTip;
     QPointer<QInterationForm> m_interationForm;
     QPointer<GiftMessageContainer> m_giftWindow;

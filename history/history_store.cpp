@@ -2,9 +2,12 @@
 
 #include "core/paths.h"
 #include "feed/room_events.h"
+#include "history/sqlite_db.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 std::int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -22,8 +25,14 @@ HistoryStore::HistoryStore(const QString& path, QObject* parent, const HistoryRe
 
 HistoryStore::HistoryStore(HistoryWriterOptions options, QObject* parent)
     : QObject(parent), m_path(QString::fromStdString(options.path)) {
+    startWriter(std::move(options));
+}
+
+void HistoryStore::startWriter(HistoryWriterOptions options) {
+    m_options = options;
+    m_options.setAsideDate.clear();
     QPointer<HistoryStore> self(this);
-    m_writer = std::make_unique<HistoryWriter>(std::move(options), [self](const std::string& r) {
+    m_writer = std::make_shared<HistoryWriter>(std::move(options), [self](const std::string& r) {
         // Writer thread: the store may be gone by the time the GUI thread gets to it.
         const QString reason = QString::fromStdString(r);
         QMetaObject::invokeMethod(
@@ -35,7 +44,49 @@ HistoryStore::HistoryStore(HistoryWriterOptions options, QObject* parent)
     });
 }
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore() {
+    // Reads in flight may keep the writer object a little longer; its work ends here.
+    m_writer->close();
+}
+
+void HistoryStore::runOnPool(std::function<void()> task) {
+    QThreadPool::globalInstance()->start(std::move(task));
+}
+
+void HistoryStore::startNewDatabase() {
+    HistoryWriterOptions options = m_options;
+    options.setAsideDate =
+        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    // The old writer is off and idle: ending its thread is quick.
+    m_writer->close();
+    startWriter(options);
+    if (m_inSession) m_writer->startSession(m_session);
+}
+
+KnownViewers HistoryStore::QueryKnownViewers(const std::string& path, int roomId,
+                                             std::int64_t beforeSession) {
+    KnownViewers nicks;
+    SqliteDb db;
+    if (!db.open(path, SQLITE_OPEN_READONLY)) return nicks;
+    SqliteStmt q(db.get(),
+                 "SELECT DISTINCT nick FROM events WHERE kind=? AND session_id IN"
+                 " (SELECT id FROM sessions WHERE room_id=? AND id<?)");
+    q.bindInt(1, static_cast<int>(HistoryKind::Chat));
+    q.bindInt(2, roomId);
+    q.bindInt(3, beforeSession);
+    while (q.ok() && q.step() == SQLITE_ROW) nicks.insert(q.bytesAt(0));
+    return nicks;
+}
+
+void HistoryStore::loadKnownViewers(int roomId, std::function<void(const KnownViewers&)> done,
+                                    QObject* context) {
+    read<std::shared_ptr<const KnownViewers>>(
+        context,
+        [roomId](const std::string& path, std::int64_t current) {
+            return std::make_shared<const KnownViewers>(QueryKnownViewers(path, roomId, current));
+        },
+        [done](const std::shared_ptr<const KnownViewers>& viewers) { done(*viewers); });
+}
 
 QString HistoryStore::DefaultPath() { return DataFolder() + QStringLiteral("history.sqlite3"); }
 
@@ -65,7 +116,13 @@ void HistoryStore::onSessionStarted(const RoomSession& session) {
     s.channelId = session.channelId;
     s.hostNick = session.hostNick;
     s.startedMs = nowMs();
+    m_session = s;
     m_writer->startSession(s);
+    if (isOff()) return;
+    const int room = s.roomId;
+    loadKnownViewers(
+        room, [this, room](const KnownViewers& viewers) { emit knownViewersLoaded(room, viewers); },
+        this);
 }
 
 void HistoryStore::onSessionEnded() {

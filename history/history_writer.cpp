@@ -5,6 +5,7 @@
 #include "history/history_schema.h"
 #include "history/sqlite_db.h"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <unistd.h>
@@ -68,9 +69,12 @@ HistoryWriter::HistoryWriter(HistoryWriterOptions options, OffCallback onOff)
     m_thread = std::thread([this] { run(); });
 }
 
-HistoryWriter::~HistoryWriter() {
+HistoryWriter::~HistoryWriter() { close(); }
+
+void HistoryWriter::close() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop) return;
         m_stop = true;
     }
     m_wake.notify_all();
@@ -101,6 +105,7 @@ void HistoryWriter::push(Item&& item) {
     if (m_off.load()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop) return;
         // Session starts and ends always fit: they keep the events of later sessions apart.
         if (m_queue.size() >= m_options.maxQueued && item.type == Item::Event) {
             ++m_dropped;
@@ -118,7 +123,7 @@ void HistoryWriter::flush() {
     const std::uint64_t target = m_queuedSeq;
     m_flushAsked = true;
     m_wake.notify_all();
-    m_batchDone.wait(lock, [&] { return m_doneSeq >= target || m_off.load(); });
+    m_batchDone.wait(lock, [&] { return m_ready && (m_doneSeq >= target || m_off.load()); });
 }
 
 std::string HistoryWriter::offReason() const {
@@ -132,6 +137,7 @@ void HistoryWriter::goOff(const std::string& what, int code) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_off.load()) return;
         m_offReason = reason;
+        m_offDamaged = (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
         m_off = true;
         m_doneSeq += m_queue.size();
         m_queue.clear();
@@ -144,6 +150,14 @@ void HistoryWriter::goOff(const std::string& what, int code) {
 
 bool HistoryWriter::openDatabase() {
     m_db = new Db;
+    if (!m_options.setAsideDate.empty() && ::access(m_options.path.c_str(), F_OK) == 0) {
+        const std::string aside = SetAsideHistoryFile(m_options.path, m_options.setAsideDate);
+        if (aside.empty()) {
+            goOff("the damaged file cannot be set aside", SQLITE_CANTOPEN);
+            return false;
+        }
+        qCInfo(lcHistory, "history: the damaged file is kept as %s", aside.c_str());
+    }
     SqliteDb& db = m_db->db;
     if (!db.open(m_options.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                  m_options.busyTimeoutMs)) {
@@ -239,6 +253,7 @@ bool HistoryWriter::writeBatch(std::deque<Item>& batch) {
             rc = q.step();
             q.reset();
             d.session = sqlite3_last_insert_rowid(d.db.get());
+            m_currentSession = d.session;
         } else if (item.type == Item::End) {
             if (d.session == 0) continue;
             SqliteStmt& q = *d.endSession;
@@ -300,6 +315,8 @@ void HistoryWriter::run() {
     const bool open = openDatabase();
     std::uint64_t droppedTold = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_ready = true;
+    m_batchDone.notify_all();
     for (;;) {
         m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty() && m_stop) break;

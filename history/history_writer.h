@@ -34,6 +34,9 @@ struct HistoryWriterOptions {
     int maxPageCount = 0;
     HistoryRetention retention;
     std::int64_t nowMs = 0;  // for retention; 0: the clock
+    // Non-empty: before opening, the writer thread sets the file aside under this date suffix
+    // (SetAsideHistoryFile) and starts a new one.
+    std::string setAsideDate;
 };
 
 class HistoryWriter {
@@ -45,6 +48,8 @@ public:
     HistoryWriter(HistoryWriterOptions options, OffCallback onOff);
     // Writes everything queued, ends an open session, then stops the thread.
     ~HistoryWriter();
+    // The same, earlier; later items are ignored. Waits for the thread; idempotent.
+    void close();
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
 
@@ -59,9 +64,13 @@ public:
 
     bool isOff() const { return m_off.load(); }
     std::string offReason() const;
+    // Whether the history went off because the file is damaged (a new one may be started).
+    bool offDamaged() const { return m_offDamaged.load(); }
     std::uint64_t dropped() const { return m_dropped.load(); }
     std::uint64_t written() const { return m_written.load(); }
     std::uint64_t batches() const { return m_batches.load(); }
+    // The row of the session being written (after flush(): of the last one started); 0 none yet.
+    std::int64_t currentSession() const { return m_currentSession.load(); }
 
 private:
     struct Item {
@@ -82,14 +91,17 @@ private:
     std::condition_variable m_batchDone;  // a batch was handled
     std::deque<Item> m_queue;
     bool m_stop = false;
-    bool m_flushAsked = false;      // flush(): write what is queued now
+    bool m_flushAsked = false;
+    bool m_ready = false;  // the file is open (or the history off)      // flush(): write what is queued now
     std::uint64_t m_queuedSeq = 0;  // items queued so far
     std::uint64_t m_doneSeq = 0;    // items handled (written or dropped) so far
     std::atomic<bool> m_off{false};
+    std::atomic<bool> m_offDamaged{false};
     std::string m_offReason;
     std::atomic<std::uint64_t> m_dropped{0};
     std::atomic<std::uint64_t> m_written{0};
     std::atomic<std::uint64_t> m_batches{0};
+    std::atomic<std::int64_t> m_currentSession{0};
     struct Db;
     Db* m_db = nullptr;  // writer thread only
     std::thread m_thread;

@@ -293,6 +293,41 @@ private slots:
         QVERIFY(!s.isNull(0));  // the end of the run ended the session
     }
 
+    void knownViewersAreEarlierChattersOfTheSameRoom() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.sqlite3"));
+        HistoryStore store(path);
+        QSignalSpy loaded(&store, &HistoryStore::knownViewersLoaded);
+        RoomSession other = Session(10002);
+        other.roomId = 7;
+        struct Visit {
+            RoomSession session;
+            std::vector<std::string> chatters;
+        };
+        const Visit visits[] = {
+            {Session(), {"甲", std::string("q\"\0x", 4)}},
+            {other, {"丙"}},
+            {Session(), {"乙"}},
+        };
+        int joins = 0;
+        for (const Visit& v : visits) {
+            store.onSessionStarted(v.session);
+            ++joins;
+            QTRY_COMPARE(loaded.count(), joins);  // one load at a time: they come in order
+            for (const std::string& nick : v.chatters) store.onChatLine(Chat(nick, "hi"));
+            RoomEntry entry;
+            entry.name = "只进来";  // entries are not chat
+            store.onEntry(entry);
+            store.onSessionEnded();
+        }
+        store.onSessionStarted(Session());
+        QTRY_COMPARE(loaded.count(), 4);
+        const QList<QVariant> last = loaded.takeLast();
+        QCOMPARE(last.at(0).toInt(), 5001);
+        const KnownViewers viewers = last.at(1).value<KnownViewers>();
+        QCOMPARE(viewers, (KnownViewers{"甲", std::string("q\"\0x", 4), "乙"}));
+    }
+
     void aStalledDiskKeepsMemoryBounded() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("h.sqlite3"));
