@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <pthread.h>
 #include <unistd.h>
 
 struct HistoryWriter::Db {
@@ -79,6 +81,15 @@ void HistoryWriter::close() {
     }
     m_wake.notify_all();
     m_thread.join();
+}
+
+double HistoryWriter::threadCpuSeconds() {
+    clockid_t clock;
+    timespec t{};
+    if (!m_thread.joinable() || pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 void HistoryWriter::startSession(const HistorySessionStart& session) {

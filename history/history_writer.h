@@ -71,6 +71,8 @@ public:
     std::uint64_t batches() const { return m_batches.load(); }
     // The row of the session being written (after flush(): of the last one started); 0 none yet.
     std::int64_t currentSession() const { return m_currentSession.load(); }
+    // CPU time the writer thread has used so far, in seconds (for the benchmark).
+    double threadCpuSeconds();
 
 private:
     struct Item {
@@ -92,7 +94,8 @@ private:
     std::deque<Item> m_queue;
     bool m_stop = false;
     bool m_flushAsked = false;
-    bool m_ready = false;  // the file is open (or the history off)      // flush(): write what is queued now
+    bool m_ready =
+        false;  // the file is open (or the history off)      // flush(): write what is queued now
     std::uint64_t m_queuedSeq = 0;  // items queued so far
     std::uint64_t m_doneSeq = 0;    // items handled (written or dropped) so far
     std::atomic<bool> m_off{false};

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 struct Run {
@@ -183,6 +185,49 @@ private slots:
                  tally.captured(7).toLongLong());
         QCOMPARE(qint64(figures.value(QStringLiteral("gift_events")).toDouble()),
                  tally.captured(3).toLongLong());
+    }
+
+    // A SIGKILL in the middle of a stream loses at most the batch being gathered (250 ms of
+    // events, 50 at 200 a second) and what was still on its way; the file stays whole.
+    void killedRecorderLosesAtMostTheLastBatch() {
+        QTemporaryDir dir;
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        qunsetenv("APPDATA");
+        const QString db = dir.filePath(QStringLiteral("history.sqlite3"));
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--rate"), QStringLiteral("200")}),
+                 qPrintable(sim.errorString()));
+        QProcess room;
+        room.setProgram(qEnvironmentVariable("QX_BIN_DIR") + QStringLiteral("/qxroom"));
+        room.setArguments({QStringLiteral("--deploy"), sim.deployPath(),
+                           QStringLiteral("--history"), db, QStringLiteral("10001")});
+        room.setStandardOutputFile(QProcess::nullDevice());
+        room.start();
+        QVERIFY(sim.waitForLog(QRegularExpression(QStringLiteral("traffic on")), 30000));
+        QTest::qWait(6000);  // a few seconds of stream
+        ::kill(static_cast<pid_t>(room.processId()), SIGKILL);
+        QVERIFY(room.waitForFinished(10000));
+        const QRegularExpression tallyLine(QStringLiteral("sent room events total=(\\d+)"));
+        QVERIFY(sim.waitForLog(tallyLine, 10000));
+        long long sent = 0;
+        for (const QString& line : sim.logLines()) {
+            const QRegularExpressionMatch m = tallyLine.match(line);
+            if (m.hasMatch()) sent = m.captured(1).toLongLong();
+        }
+        const Run jsonl =
+            Tool(QStringLiteral("qxhistory"),
+                 {QStringLiteral("--db"), db, QStringLiteral("export"), QStringLiteral("last"),
+                  QStringLiteral("--format"), QStringLiteral("jsonl")});
+        QCOMPARE(jsonl.exitCode, 0);
+        const long long stored = jsonl.out.count('\n');
+        qInfo("sent %lld, stored %lld, lost %lld", sent, stored, sent - stored);
+        QVERIFY(stored > 0 && stored <= sent);
+        // 50 events in the batch being gathered, as many again being written or on their way.
+        QVERIFY2(sent - stored <= 100, qPrintable(QStringLiteral("lost %1").arg(sent - stored)));
+        const Run recap =
+            Tool(QStringLiteral("qxhistory"), {QStringLiteral("--db"), db, QStringLiteral("recap"),
+                                               QStringLiteral("last"), QStringLiteral("--json")});
+        QCOMPARE(recap.exitCode, 0);  // the file is whole; the session just has no end
     }
 };
 
