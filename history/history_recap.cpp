@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int kChat = static_cast<int>(HistoryKind::Chat);
-constexpr int kGift = static_cast<int>(HistoryKind::Gift);
 constexpr int kViewers = static_cast<int>(HistoryKind::Viewers);
 constexpr int kGap = static_cast<int>(HistoryKind::Gap);
 
@@ -108,21 +107,23 @@ bool LoadHistoryRecap(sqlite3* db, std::int64_t id, HistoryRecap* recap, std::st
     std::int64_t end = recap->session.endedMs;
     if (end == 0) {
         // No end written: the program was killed or is still in the room.
-        SqliteStmt last(db, "SELECT max(ts_ms) FROM events WHERE session_id=?");
+        SqliteStmt last(db, "SELECT ts_ms FROM events WHERE session_id=? ORDER BY id DESC LIMIT 1");
         last.bindInt(1, id);
         if (last.ok() && last.step() == SQLITE_ROW && !last.isNull(0)) end = last.intAt(0);
     }
     recap->lengthMs = std::max<std::int64_t>(0, end - recap->session.startedMs);
 
+    // Chat figures from the writer's running totals.
     if (oneRow(db,
-               "SELECT count(*), count(DISTINCT nick) FROM events WHERE session_id=?1 AND kind=?2",
+               "SELECT COALESCE(sum(chats), 0), (SELECT count(*) FROM chatters WHERE"
+               " session_id=?1) FROM chat_minutes WHERE session_id=?1 AND ?2=?2",
                id, kChat, &q, &holder)) {
         recap->chatMessages = q->intAt(0);
         recap->chatters = q->intAt(1);
     }
     if (oneRow(db,
-               "SELECT ts_ms / 60000 AS minute, count(*) AS n FROM events"
-               " WHERE session_id=?1 AND kind=?2 GROUP BY minute ORDER BY n DESC, minute LIMIT 1",
+               "SELECT minute, chats FROM chat_minutes WHERE session_id=?1 AND ?2=?2"
+               " ORDER BY chats DESC, minute LIMIT 1",
                id, kChat, &q, &holder)) {
         recap->peakMinuteMs = q->intAt(0) * 60000;
         recap->peakPerMinute = q->intAt(1);
@@ -139,12 +140,10 @@ bool LoadHistoryRecap(sqlite3* db, std::int64_t id, HistoryRecap* recap, std::st
         recap->gapSeconds = q->intAt(1);
     }
 
-    // Gifts: one pass, merged by viewer and kind.
+    // Gifts from the writer's totals by viewer and kind (combos merged).
     SqliteStmt g(db,
-                 "SELECT nick, gift, sum(count), sum(value), count(*) FROM events"
-                 " WHERE session_id=?1 AND kind=?2 GROUP BY nick, gift");
+                 "SELECT nick, gift, count, value, events FROM gift_totals WHERE session_id=?1");
     g.bindInt(1, id);
-    g.bindInt(2, kGift);
     std::map<std::string, GiftTotal> byKind;
     std::map<std::string, Gifter> byNick;
     int rc = SQLITE_DONE;

@@ -15,12 +15,16 @@ std::int64_t usedBytes(sqlite3* db) {
 }
 
 bool removeSession(sqlite3* db, std::int64_t id) {
-    SqliteStmt events(db, "DELETE FROM events WHERE session_id=?");
-    SqliteStmt session(db, "DELETE FROM sessions WHERE id=?");
-    if (!events.ok() || !session.ok()) return false;
-    events.bindInt(1, id);
-    session.bindInt(1, id);
-    return events.step() == SQLITE_DONE && session.step() == SQLITE_DONE;
+    for (const char* sql :
+         {"DELETE FROM events WHERE session_id=?", "DELETE FROM chat_minutes WHERE session_id=?",
+          "DELETE FROM chatters WHERE session_id=?", "DELETE FROM gift_totals WHERE session_id=?",
+          "DELETE FROM sessions WHERE id=?"}) {
+        SqliteStmt q(db, sql);
+        if (!q.ok()) return false;
+        q.bindInt(1, id);
+        if (q.step() != SQLITE_DONE) return false;
+    }
+    return true;
 }
 }  // namespace
 

@@ -30,9 +30,33 @@ CREATE TABLE events (
     value INTEGER,
     number INTEGER
 );
-CREATE INDEX events_by_kind_time ON events(session_id, kind, ts_ms, number);
-CREATE INDEX events_by_kind_nick ON events(session_id, kind, nick);
-CREATE INDEX sessions_by_host ON sessions(room_id, started_ms);
+-- Export and removal read one session in arrival order; the recap's viewer peak and gaps read
+-- one kind of it.
+CREATE INDEX events_by_session ON events(session_id);
+CREATE INDEX events_by_kind ON events(session_id, kind, number);
+-- Running totals the writer keeps in the same transaction as the events, so a recap of millions
+-- of events reads a few hundred rows.
+CREATE TABLE chat_minutes (
+    session_id INTEGER NOT NULL,
+    minute INTEGER NOT NULL,  -- ts_ms / 60000
+    chats INTEGER NOT NULL,
+    PRIMARY KEY (session_id, minute)
+) WITHOUT ROWID;
+CREATE TABLE chatters (
+    session_id INTEGER NOT NULL,
+    nick BLOB NOT NULL,
+    PRIMARY KEY (session_id, nick)
+) WITHOUT ROWID;
+CREATE TABLE gift_totals (
+    session_id INTEGER NOT NULL,
+    nick BLOB NOT NULL,
+    gift BLOB NOT NULL,
+    count INTEGER NOT NULL,
+    value INTEGER NOT NULL,
+    events INTEGER NOT NULL,
+    PRIMARY KEY (session_id, nick, gift)
+) WITHOUT ROWID;
+CREATE INDEX sessions_by_room ON sessions(room_id);
 )sql";
 
 const HistoryMigration kMigrations[] = {

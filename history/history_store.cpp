@@ -69,11 +69,10 @@ KnownViewers HistoryStore::QueryKnownViewers(const std::string& path, int roomId
     SqliteDb db;
     if (!db.open(path, SQLITE_OPEN_READONLY)) return nicks;
     SqliteStmt q(db.get(),
-                 "SELECT DISTINCT nick FROM events WHERE kind=? AND session_id IN"
+                 "SELECT DISTINCT nick FROM chatters WHERE session_id IN"
                  " (SELECT id FROM sessions WHERE room_id=? AND id<?)");
-    q.bindInt(1, static_cast<int>(HistoryKind::Chat));
-    q.bindInt(2, roomId);
-    q.bindInt(3, beforeSession);
+    q.bindInt(1, roomId);
+    q.bindInt(2, beforeSession);
     while (q.ok() && q.step() == SQLITE_ROW) nicks.insert(q.bytesAt(0));
     return nicks;
 }

@@ -18,6 +18,9 @@ struct HistoryWriter::Db {
     std::unique_ptr<SqliteStmt> insertSession;
     std::unique_ptr<SqliteStmt> endSession;
     std::unique_ptr<SqliteStmt> followers;
+    std::unique_ptr<SqliteStmt> chatMinute;
+    std::unique_ptr<SqliteStmt> chatter;
+    std::unique_ptr<SqliteStmt> giftTotal;
     std::int64_t session = 0;  // the open session's row, 0 when none
 };
 
@@ -238,8 +241,20 @@ bool HistoryWriter::openDatabase() {
         db.get(),
         "UPDATE sessions SET followers_start=COALESCE(followers_start, ?), followers_end=?"
         " WHERE id=?");
+    m_db->chatMinute = std::make_unique<SqliteStmt>(
+        db.get(),
+        "INSERT INTO chat_minutes(session_id, minute, chats) VALUES(?,?,1)"
+        " ON CONFLICT(session_id, minute) DO UPDATE SET chats=chats+1");
+    m_db->chatter = std::make_unique<SqliteStmt>(
+        db.get(), "INSERT OR IGNORE INTO chatters(session_id, nick) VALUES(?,?)");
+    m_db->giftTotal = std::make_unique<SqliteStmt>(
+        db.get(),
+        "INSERT INTO gift_totals(session_id, nick, gift, count, value, events)"
+        " VALUES(?,?,?,?,?,1) ON CONFLICT(session_id, nick, gift) DO UPDATE SET"
+        " count=count+excluded.count, value=value+excluded.value, events=events+1");
     if (!m_db->insertEvent->ok() || !m_db->insertSession->ok() || !m_db->endSession->ok() ||
-        !m_db->followers->ok()) {
+        !m_db->followers->ok() || !m_db->chatMinute->ok() || !m_db->chatter->ok() ||
+        !m_db->giftTotal->ok()) {
         goOff("prepare: " + db.error(), db.errorCode());
         return false;
     }
@@ -295,6 +310,25 @@ bool HistoryWriter::writeBatch(std::deque<Item>& batch) {
             rc = q.step();
             q.reset();
             ++events;
+            if (rc == SQLITE_DONE && e.kind == HistoryKind::Chat) {
+                SqliteStmt& m = *d.chatMinute;
+                m.bindInt(1, d.session), m.bindInt(2, e.tsMs / 60000);
+                rc = m.step();
+                m.reset();
+                if (rc == SQLITE_DONE) {
+                    SqliteStmt& c = *d.chatter;
+                    c.bindInt(1, d.session), c.bindBlob(2, e.nick);
+                    rc = c.step();
+                    c.reset();
+                }
+            }
+            if (rc == SQLITE_DONE && e.kind == HistoryKind::Gift) {
+                SqliteStmt& g = *d.giftTotal;
+                g.bindInt(1, d.session), g.bindBlob(2, e.nick), g.bindBlob(3, e.gift);
+                g.bindInt(4, e.count), g.bindInt(5, e.value);
+                rc = g.step();
+                g.reset();
+            }
             if (rc == SQLITE_DONE && e.kind == HistoryKind::Follow) {
                 SqliteStmt& f = *d.followers;
                 f.bindInt(1, e.number), f.bindInt(2, e.number), f.bindInt(3, d.session);
