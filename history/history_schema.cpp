@@ -90,7 +90,17 @@ bool MigrateHistory(sqlite3* db, std::string* error) {
     const HistoryMigration* steps = HistoryMigrations(&count);
     for (int i = 0; i < count; ++i) {
         if (steps[i].toVersion <= version) continue;
-        const std::string sql = std::string("BEGIN IMMEDIATE;") + steps[i].sql +
+        // The version is read again under the write lock: a second program opening the same new
+        // file at the same moment may have taken this step already.
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            *error = std::string("migration: ") + sqlite3_errmsg(db);
+            return false;
+        }
+        if (HistoryVersion(db) >= steps[i].toVersion) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            continue;
+        }
+        const std::string sql = std::string(steps[i].sql) +
                                 "PRAGMA user_version = " + std::to_string(steps[i].toVersion) +
                                 ";COMMIT;";
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {

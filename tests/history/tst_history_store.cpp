@@ -293,6 +293,39 @@ private slots:
         QVERIFY(!s.isNull(0));  // the end of the run ended the session
     }
 
+    void twoProgramsWritingOneFileKeepItWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.sqlite3"));
+        constexpr int kEach = 5000;
+        {
+            HistoryStore first(path);
+            HistoryStore second(path);
+            first.onSessionStarted(Session(10001));
+            second.onSessionStarted(Session(10002));
+            for (int i = 0; i < kEach; ++i) {
+                first.onChatLine(Chat("a", std::to_string(i)));
+                second.onChatLine(Chat("b", std::to_string(i)));
+            }
+            first.writer()->flush();
+            second.writer()->flush();
+            QVERIFY(!first.isOff() && !second.isOff());
+        }
+        SqliteDb db;
+        QVERIFY(db.open(path.toStdString(), SQLITE_OPEN_READONLY));
+        SqliteStmt check(db.get(), "PRAGMA integrity_check");
+        QCOMPARE(check.step(), SQLITE_ROW);
+        QCOMPARE(check.bytesAt(0), std::string("ok"));
+        SqliteStmt counts(db.get(),
+                          "SELECT s.host_number, count(*), min(e.nick) = max(e.nick) FROM events e"
+                          " JOIN sessions s ON s.id = e.session_id GROUP BY s.id ORDER BY 1");
+        for (int host : {10001, 10002}) {
+            QCOMPARE(counts.step(), SQLITE_ROW);
+            QCOMPARE(counts.intAt(0), host);
+            QCOMPARE(counts.intAt(1), kEach);
+            QCOMPARE(counts.intAt(2), 1);  // each program's events filed under its own session
+        }
+    }
+
     void knownViewersAreEarlierChattersOfTheSameRoom() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("h.sqlite3"));
