@@ -4,6 +4,7 @@
 #include "feed/room_events.h"
 #include "history/sqlite_db.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
@@ -36,7 +37,7 @@ void HistoryStore::startWriter(HistoryWriterOptions options) {
         // Writer thread: the store may be gone by the time the GUI thread gets to it.
         const QString reason = QString::fromStdString(r);
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, reason] {
                 if (self) emit self->historyOff(reason);
             },

@@ -8,6 +8,7 @@
 
 #include "history/history_writer.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -112,8 +113,10 @@ void HistoryStore::read(QObject* context,
     runOnPool([writer, path, query, done, guard] {
         writer->flush();  // pool thread
         const Result result = query(path, writer->currentSession());
+        // Posted to the application object, which outlives every window: `context` may go at
+        // any moment on the GUI thread, so it is only looked at there.
         QMetaObject::invokeMethod(
-            guard.data(),
+            QCoreApplication::instance(),
             [guard, done, result] {
                 if (guard) done(result);  // GUI thread
             },
