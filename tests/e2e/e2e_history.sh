@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # End to end: the program records a stream in its history. qxsim streams 200 room events a second
-# for 25 s, then the host goes off the air; the program, logged in to 10001 under Xvfb, is logged
+# for 25 s (or QX_HISTORY_SECONDS), then the host goes off the air; the program, logged in to 10001 under Xvfb, is logged
 # out from the overlay's menu, which shows the recap window "本场回顾" by itself (the session had
 # gifts); then the program is ended. `qxhistory export last --format jsonl` must hold exactly the
 # room events qxsim says it sent, and the recap's total value the value of the gifts it sent.
-# Usage: e2e_history.sh BIN_DIR OUTPUT_DIR
+# Usage: e2e_history.sh BIN_DIR OUTPUT_DIR   (QX_HISTORY_SECONDS=600 streams 10 minutes)
 set -euo pipefail
 bin="$1"
 out="$2"
@@ -16,7 +16,8 @@ db="${APPDATA}/qxassistant/history.sqlite3"
 qx_start_x
 qx_write_deploy "$work"
 QX_SIM_LOG="${out}/qxsim.log"
-qx_start_sim "$bin" --rate 200 --offair-after 25 --offair-for 600
+stream="${QX_HISTORY_SECONDS:-25}"
+qx_start_sim "$bin" --rate 200 --offair-after "$stream" --offair-for 3600
 started=$(date +%s)
 
 QT_LOGGING_RULES="qx.forms.info=true;qx.history.info=true" "${bin}/qxassistant" \
@@ -30,7 +31,7 @@ qx_wait_log "history on" 10 || qx_fail "the history did not open"
 overlay=$(qx_wait_window "QX直播弹幕助手" 10) || qx_fail "no overlay window"
 
 # Until the stream has stopped and its last events have arrived.
-while [ $(($(date +%s) - started)) -lt 30 ]; do sleep 1; done
+while [ $(($(date +%s) - started)) -lt $((stream + 5)) ]; do sleep 1; done
 qx_shot 01-overlay
 
 # Logout from the menu ("注销房间", its first entry): the recap window opens by itself.
