@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 set(QX_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/qxassistant)
 
-foreach(target qxassistant qxroom)
+foreach(target qxassistant qxroom qxhistory)
     install(TARGETS ${target} RUNTIME DESTINATION ${QX_INSTALL_APPDIR})
     install(CODE "
         file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

@@ -111,6 +111,9 @@ constexpr SettingKey kKeys[] = {
         &L::sigMarkNewViewerChecked, nullptr),
     Box(S::MarkFirstVisit, "mark_first_visit", "1", R::Flag, "chkMarkFirstVisit",
         &L::sigMarkFirstVisitChecked, nullptr),
+    Plain(S::HistoryDays,      "history_days",       "90", R::Number),
+    Plain(S::HistorySizeMb,    "history_size_mb",    "500", R::Number),
+    Plain(S::RecapNoAutoShow,  "recap_no_auto_show", "0", R::Flag),
 };
 // clang-format on
 

@@ -50,6 +50,9 @@ enum class Setting {
     ShowActivityMeter,
     MarkNewViewer,
     MarkFirstVisit,
+    HistoryDays,      // sessions kept this many days (0 keeps all)
+    HistorySizeMb,    // the history's data kept under this many MB (0 no cap)
+    RecapNoAutoShow,  // "不再自动显示": no recap window after a logout
     Count
 };
 

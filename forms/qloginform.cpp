@@ -11,7 +11,10 @@
 #include "forms/link_light.h"
 #include "forms/page_feed.h"
 #include "forms/qmainform.h"
+#include "forms/qrecapform.h"
 #include "forms/window_hooks.h"
+#include "history/history_settings.h"
+#include "history/history_store.h"
 #include "link/room_service.h"
 #include "log/file_log.h"
 #include "web/login_flow.h"
@@ -61,6 +64,10 @@ QLoginForm::QLoginForm(QWidget* parent)
         return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
     });
     m_pageFeed = std::make_unique<PageFeed>(m_events.get());
+    // Old sessions are removed as the writer thread opens the file, before any session.
+    m_history = std::make_unique<HistoryStore>(HistoryStore::DefaultPath(), nullptr,
+                                               HistoryRetentionFromSettings());
+    m_history->attach(m_events.get());
     logic->sigMenuAction.connect(this, &QLoginForm::_onMenuAction);
     logic->sigLoginStatus.connect(this, &QLoginForm::_onLoginStatus);
     logic->sigNeedUpdate.connect(this, &QLoginForm::_onNeedUpdate);
@@ -207,6 +214,7 @@ void QLoginForm::_onLoginStatus(int status) {
             break;
         case kLoginStatusLoggedOut:
             m_events->TellSessionEnded();
+            QRecapForm::ShowAfterLogout(m_history.get());
             qCInfo(lcForms, "login window back after logout");
             show();
             break;
@@ -248,6 +256,7 @@ void QLoginForm::onJoinAccepted() {
         m_mainForm = new QMainForm(m_feed.get());
         m_mainForm->setPageFeed(m_pageFeed.get());
         m_mainForm->setRoomEvents(m_events.get());
+        m_mainForm->setHistoryStore(m_history.get());
         watchLink(m_mainForm);
     }
     m_mainForm->show();

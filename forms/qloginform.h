@@ -21,6 +21,7 @@ class PageFeed;
 class QPushButton;
 class QStackedWidget;
 class RoomEvents;
+class HistoryStore;
 class RoomFeed;
 namespace QUI {
 class QMovieLabel;
@@ -48,6 +49,8 @@ public:
     RoomEvents* roomEvents() const { return m_events.get(); }
     // The browser-source page, served while a room is joined.
     PageFeed* pageFeed() const { return m_pageFeed.get(); }
+    // Records the room events of every session (history.sqlite3 in the data folder).
+    HistoryStore* historyStore() const { return m_history.get(); }
 
     void _onMenuAction(int action);
     void _onLoginStatus(int status);
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<RoomFeed> m_feed;
     std::unique_ptr<RoomEvents> m_events;
     std::unique_ptr<PageFeed> m_pageFeed;
+    std::unique_ptr<HistoryStore> m_history;
     QPointer<QMainForm> m_mainForm;
     QDateTime m_connectedSince;  // invalid while not connected
     QPointer<QWidget> m_errorTip;

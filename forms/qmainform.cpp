@@ -19,11 +19,13 @@
 #include "forms/placement.h"
 #include "forms/qbrowsersourceform.h"
 #include "forms/qinterationform.h"
-#include "forms/wayland_session.h"
 #include "forms/qpinconfirmform.h"
+#include "forms/qrecapform.h"
+#include "forms/wayland_session.h"
 #include "forms/window_hooks.h"
 #include "forms/window_mouse_router.h"
 #include "forms/window_place_keeper.h"
+#include "history/history_store.h"
 #include "log/file_log.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_public_chat.h"
@@ -206,6 +208,10 @@ QMainForm::~QMainForm() {
     // A program ended by a signal closes no window: the places are stored here too.
     for (WindowPlaceKeeper* keeper : {m_place, m_giftPlace.data(), m_interactionPlace.data()})
         if (keeper) keeper->save();
+    // The dialog hides itself once this object is gone; the keeper's filter would then ask a
+    // half-destroyed overlay for its frame.
+    delete m_place;
+    m_place = nullptr;
     disconnect_all();
     if (m_feed) m_feed->Unsubscribe(this);
     m_giftPane.reset();
@@ -661,6 +667,13 @@ void QMainForm::runMenuCommand(const QString& id) {
         m_browserSourceForm->showNormal();
         m_browserSourceForm->raise();
         qCInfo(lcForms, "browser-source window shown");
+    } else if (id == QLatin1String("SHOW_RECAP")) {
+        if (m_recapForm) {
+            m_recapForm->raise();
+            m_recapForm->activateWindow();
+        } else if (m_history) {
+            m_recapForm = QRecapForm::ShowLast(m_history);
+        }
     } else if (id == QLatin1String("CHECK_UPDATE")) {
         logic->SetUpdateCheckRequested(true);
         NetworkProxy::Instance()->CheckVersion();
@@ -736,7 +749,24 @@ void QMainForm::setRoomEvents(RoomEvents* events) {
             [this](const RoomSession&) { startSession(); });
 }
 
+void QMainForm::setHistoryStore(HistoryStore* store) {
+    m_history = store;
+    if (!store) return;
+    // Runs on the GUI thread after each join, once the store has read the room's earlier chatters
+    // on a pool thread; lines before that get no "首次".
+    connect(store, &HistoryStore::knownViewersLoaded, this,
+            [this](int, const KnownViewers& viewers) {
+                QSet<QString> nicknames;
+                nicknames.reserve(int(viewers.size()));
+                for (const std::string& nick : viewers) nicknames.insert(Utf8ToWide(nick));
+                setKnownViewers(std::move(nicknames));
+            });
+    connect(store, &HistoryStore::historyOff, this, [this] { m_viewerMarks.clearKnownViewers(); });
+}
+
 void QMainForm::startSession() {
+    // The previous room's viewers are not this one's; the new room's come once loaded.
+    m_viewerMarks.clearKnownViewers();
     m_viewerMarks.startSession();
     m_activity.reset(m_activityClock());
     updateActivity();

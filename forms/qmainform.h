@@ -46,6 +46,8 @@ class PacketPublicChat;
 class PacketEnterInfo;
 }  // namespace netpacket
 
+class HistoryStore;
+
 class QMainForm : public QUI::QFramelessDialog,
                   public RoomFeedSubscriber,
                   public sigslot::has_slots {
@@ -56,6 +58,10 @@ public:
 
     // Draws what `feed` hands out (none: nothing arrives).
     explicit QMainForm(RoomFeed* feed = nullptr, QWidget* parent = nullptr);
+    // The history the menu's "本场回顾" shows (none: the item does nothing).
+    // The recap window reads it; "首次" marks come from the room's earlier viewers it loads at
+    // each join.
+    void setHistoryStore(HistoryStore* store);
     ~QMainForm() override;
 
     // The feed's batches, on the GUI thread: chat and entries become lines, the follower count
@@ -204,6 +210,8 @@ private:
     QPointer<QWidget> m_settingForm;
     QPointer<PageFeed> m_pageFeed;
     QPointer<QWidget> m_browserSourceForm;
+    HistoryStore* m_history = nullptr;
+    QPointer<QWidget> m_recapForm;
     QPointer<QWidget> m_newUserTip;
     QPointer<QWidget> m_pinQuestion;
     std::function<bool()> m_trayAvailable;

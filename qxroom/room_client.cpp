@@ -2,6 +2,8 @@
 
 #include "core/assistant_logic.h"
 #include "feed/packet_routes.h"
+#include "feed/room_events.h"
+#include "history/history_store.h"
 #include "link/room_service.h"
 #include "netpacket/packet_base.h"
 #include "qxroom/json_lines.h"
@@ -34,6 +36,17 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
     m_roomTimer.setSingleShot(true);
     connect(&m_roomTimer, &QTimer::timeout, this,
             [this] { finish(kExitDone, QStringLiteral("time is up")); });
+
+    if (!options.historyFile.empty()) {
+        m_events = std::make_unique<RoomEvents>(&m_feed, [this](int saleId) {
+            const GiftRecord record = m_proxy.FindGift(saleId);
+            return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
+        });
+        m_history = std::make_unique<HistoryStore>(QString::fromStdString(options.historyFile));
+        m_history->attach(m_events.get());
+        connect(&m_flow, &LoginFlow::gap, m_events.get(), &RoomEvents::TellGap);
+        connect(&m_flow, &LoginFlow::backOnAir, m_events.get(), &RoomEvents::TellBackOnAir);
+    }
 
     const int number = options.number;
     connect(&m_flow, &LoginFlow::lookupStarted, this,
@@ -72,6 +85,8 @@ RoomClient::~RoomClient() {
     // The worker thread may be inside a slot right now: wait, then hear no more.
     disconnect_all();
     m_feed.Unsubscribe(this);
+    if (m_events) m_events->TellSessionEnded();
+    m_history.reset();  // writes what is still queued
 }
 
 void RoomClient::start() {
@@ -87,6 +102,9 @@ void RoomClient::start() {
 
     m_loginGuard.start();
     m_proxy.StartWorker();
+    // The gift catalogue gives recorded gifts their names and prices; it is asked for before the
+    // chat server, so it is in long before the room's first gift.
+    if (m_history) m_proxy.EnqueueStartupRequests();
     // The lookup waits for the chat server to accept the join (status 5): its requests go out
     // on the link.
     tell(QStringLiteral("connecting to the chat server"));
@@ -142,6 +160,16 @@ void RoomClient::onJoined() {
     }
     m_joinedOnce = true;
     m_loginGuard.stop();
+    if (m_events) {
+        AssistantLogic* logic = AssistantLogic::Instance();
+        RoomSession session;
+        session.hostNumber = m_options.number;
+        session.hostUid = logic->GetUid();
+        session.hostNick = logic->GetHostInfo().nickname;
+        session.roomId = room;
+        session.channelId = channel;
+        m_events->TellSessionStarted(session);
+    }
     tell(QStringLiteral("joined room %1 channel %2").arg(room).arg(channel));
     if (m_options.seconds > 0) {
         m_roomTimer.start(static_cast<int>(m_options.seconds * 1000.0));
@@ -153,6 +181,7 @@ void RoomClient::finish(int code, const QString& message) {
     m_done = true;
     m_loginGuard.stop();
     m_roomTimer.stop();
+    if (m_events) m_events->TellSessionEnded();
     tell(message);
     emit finished(code);
 }

@@ -14,7 +14,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+class HistoryStore;
+class RoomEvents;
 
 // Exit statuses.
 enum RoomExit {
@@ -57,6 +61,9 @@ private:
     NetworkProxy m_proxy;
     RoomFeed m_feed;  // before the flow, which subscribes to it
     LoginFlow m_flow;
+    // --history: the room's typed events and the store that records them (main thread).
+    std::unique_ptr<RoomEvents> m_events;
+    std::unique_ptr<HistoryStore> m_history;
     QTimer m_loginGuard;
     QTimer m_roomTimer;
     long long m_printed = 0;

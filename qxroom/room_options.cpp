@@ -24,13 +24,19 @@ bool ParseRoomOptions(const std::vector<std::string>& args, RoomOptions* options
         }
         const bool takesValue = arg == "--deploy" || arg == "--count" || arg == "--seconds" ||
                                 arg == "--probe-every" || arg == "--probe-wait" ||
-                                arg == "--offair-check";
+                                arg == "--offair-check" || arg == "--history";
         if (takesValue && i + 1 >= args.size()) {
             *error = arg + " needs a value";
             return false;
         }
         if (arg == "--deploy") {
             options->deployFile = args[++i];
+        } else if (arg == "--history") {
+            options->historyFile = args[++i];
+            if (options->historyFile.empty()) {
+                *error = "--history needs a file name";
+                return false;
+            }
         } else if (arg == "--count") {
             if (!wholeNumber(args[++i], &options->count)) {
                 *error = "--count takes a whole number";
@@ -77,7 +83,7 @@ bool ParseRoomOptions(const std::vector<std::string>& args, RoomOptions* options
 
 std::string RoomUsage() {
     return "usage: qxroom [--deploy FILE] [--count N] [--seconds S] [--probe-every S]\n"
-           "              [--probe-wait S] [--offair-check S] NUMBER\n"
+           "              [--probe-wait S] [--offair-check S] [--history FILE] NUMBER\n"
            "Logs in to the room of the host with the short NUMBER without any window and prints\n"
            "its traffic on standard output, one JSON object per line.\n"
            "  --deploy FILE  deployment configuration (default: $QXASSISTANT_DEPLOY, then\n"
@@ -87,6 +93,8 @@ std::string RoomUsage() {
            "  --probe-every S  ask for the viewer count every S seconds while joined (60)\n"
            "  --probe-wait S   count the link as lost after S silent seconds after one (20)\n"
            "  --offair-check S  ask an off-air host's live state again every S seconds (60)\n"
+           "  --history FILE   record the room's events in the history database FILE, as the\n"
+           "                   program does (read it with qxhistory --db FILE)\n"
            "The room is never given up: a lost link is connected again and the room joined\n"
            "again; link state changes and outages are printed as lines too.\n"
            "Exit status: 0 done, 1 bad command line, 2 not an account, 3 the host is not live,\n"

@@ -1,6 +1,6 @@
 #pragma once
 // qxroom [--deploy FILE] [--count N] [--seconds S] [--probe-every S] [--probe-wait S]
-//        [--offair-check S] NUMBER
+//        [--offair-check S] [--history FILE] NUMBER
 
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@ struct RoomOptions {
     double probeEvery = 60;
     double probeWait = 20;
     double offAirCheck = 60;  // an off-air host's live state is asked again this often
+    std::string historyFile;  // non-empty: the room's events are recorded there
     int number = 0;           // the host's short number
     bool help = false;
 };

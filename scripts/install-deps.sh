@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-image-formats-plugins libgl-dev
     libcurl4-openssl-dev libmsgpack-cxx-dev rapidjson-dev libtinyxml-dev zlib1g-dev
     libssl-dev libmd-dev libxcb-keysyms1-dev libx11-dev libgif-dev libcpp-httplib-dev
+    libsqlite3-dev
     # fonts: Chinese text must never fall back to boxes
     fonts-wqy-microhei
     # tests, benchmarks and fuzzers

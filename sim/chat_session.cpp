@@ -37,6 +37,18 @@ int viewersOf(const SimAccount& a, bool live, std::mt19937& rng) {
 ChatSession::ChatSession(std::unique_ptr<ChatConnection> connection, const ChatServerConfig& config)
     : m_connection(std::move(connection)), m_config(config) {}
 
+ChatSession::~ChatSession() { logTally(); }
+
+void ChatSession::logTally() {
+    if (!m_traffic) return;
+    const TrafficTally& t = m_traffic->tally();
+    SimLog(
+        "chat #%d sent room events total=%lld chat=%lld gift=%lld entry=%lld follow=%lld "
+        "viewers=%lld value=%lld",
+        m_connection->id(), t.total() + m_answeredFollow + m_answeredViewers, t.chat, t.gift,
+        t.entry, t.follow + m_answeredFollow, t.viewers + m_answeredViewers, t.value);
+}
+
 bool ChatSession::dropDue(Clock::time_point now) const {
     return m_config.dropAfter > 0 &&
            now - m_connection->acceptedAt() >= std::chrono::duration<double>(m_config.dropAfter);
@@ -150,6 +162,7 @@ void ChatSession::handle(const talk::HeadFrame& head, const std::string& body) {
         pk.pack(std::string("usercount"));
         pk.pack(a ? viewersOf(*a, liveNow(*a), rng) : 0);
         reply(0x1800, 10, bytes(b));
+        if (m_traffic) ++m_answeredViewers;
         return log("viewer count");
     }
     if (sid == 0x0200 && cid == 1) {
@@ -165,6 +178,7 @@ void ChatSession::handle(const talk::HeadFrame& head, const std::string& body) {
         pk.pack(std::string("follower_num"));
         pk.pack(a ? a->followers : 0);
         reply(0xA002, 3, bytes(b));
+        if (m_traffic) ++m_answeredFollow;
         return log("follower count");
     }
     log("not a request this server knows; ignored");
@@ -218,7 +232,9 @@ std::string ChatSession::answerRoomJoin(const RequestBody& request) {
     for (const SimAccount& a : SimAccounts()) {
         if (liveNow(a) && a.roomId == roomId && a.channelId == channel) room = &a;
     }
+    logTally();
     m_traffic.reset();
+    m_answeredFollow = m_answeredViewers = 0;
     m_hostUid = room ? room->uid : 0;
     std::mt19937 rng(m_config.seed);
     msgpack::sbuffer b;

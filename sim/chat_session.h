@@ -53,6 +53,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     ChatSession(std::unique_ptr<ChatConnection> connection, const ChatServerConfig& config);
+    // Logs what the room was sent (logTally).
+    ~ChatSession();
 
     ChatConnection& connection() { return *m_connection; }
     // Handles every whole message received so far; false when the connection must close.
@@ -76,6 +78,10 @@ private:
     bool liveNow(const SimAccount& a) const;
     // Starts the --stall-after stall once it is due, cutting the frame just queued in two.
     void maybeStall(Clock::time_point now, std::size_t lastWireSize);
+    // "chat #N sent room events total=T chat=C gift=G entry=E follow=F viewers=V value=P": the
+    // room events of the joined room (traffic and the count answers after the join), once the
+    // room is left or the connection ends.
+    void logTally();
 
     std::unique_ptr<ChatConnection> m_connection;
     const ChatServerConfig& m_config;
@@ -88,4 +94,6 @@ private:
     bool m_stalled = false;  // the one mid-frame stall of this connection has begun
     bool m_backlogLogged = false;
     long long m_trafficFrames = 0;
+    long long m_answeredFollow = 0;   // follower count answers since the join
+    long long m_answeredViewers = 0;  // viewer count answers since the join
 };

@@ -123,6 +123,7 @@ std::string TrafficGenerator::plainChatText() {
 TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
     if (m_viewers > 0) secondKind = false;
     const int count = m_chatOnly ? 1 : range(1, 3);
+    m_tally.chat += count;
     const std::string label = pick(kVipLabels);
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
@@ -199,6 +200,7 @@ TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
 
 TrafficFrame TrafficGenerator::entries() {
     const int count = range(1, 2);
+    m_tally.entry += count;
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);
@@ -257,12 +259,17 @@ TrafficFrame TrafficGenerator::gameGift() {
     Packer pk(buffer);
     // Now and then a gift for someone else in the same broadcast: the overlay must not show it.
     const bool elsewhere = chance(5);
-    if (chance(50)) {
-        packGiftFields(pk, gift, nickname(), m_room, pick(kGiftCounts), range(1, 20), elsewhere);
-    } else {
+    const bool wrapped = !chance(50);
+    const std::string from = nickname();
+    const int num = pick(kGiftCounts);
+    if (wrapped) {
         pk.pack_map(1);
         packStr(pk, "data");
-        packGiftFields(pk, gift, nickname(), m_room, pick(kGiftCounts), range(1, 20), elsewhere);
+    }
+    packGiftFields(pk, gift, from, m_room, num, range(1, 20), elsewhere);
+    if (!elsewhere) {
+        ++m_tally.gift;
+        m_tally.value += static_cast<long long>(gift.price) * num;
     }
     return {PackFrame(0xA038, 4, buffer.data(), buffer.size()), "gift 0xA038/4"};
 }
@@ -278,7 +285,11 @@ TrafficFrame TrafficGenerator::broadcastGifts() {
     pk.pack_array(static_cast<std::uint32_t>(count));
     for (int i = 0; i < count; ++i) {
         const SimGift& gift = SimGifts()[std::size_t(range(0, int(SimGifts().size()) - 1))];
-        packGiftFields(pk, gift, nickname(), m_room, pick(kGiftCounts), range(1, 5), false);
+        const std::string from = nickname();
+        const int num = pick(kGiftCounts);
+        packGiftFields(pk, gift, from, m_room, num, range(1, 5), false);
+        ++m_tally.gift;
+        m_tally.value += static_cast<long long>(gift.price) * num;
     }
     return {PackFrame(0xA0C7, 1, buffer.data(), buffer.size()), "gifts 0xA0C7/1"};
 }
@@ -301,6 +312,7 @@ TrafficFrame TrafficGenerator::recreationGift() {
 
 TrafficFrame TrafficGenerator::followerCount() {
     m_room.followers += range(0, 3);
+    ++m_tally.follow;
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);
@@ -311,6 +323,7 @@ TrafficFrame TrafficGenerator::followerCount() {
 
 TrafficFrame TrafficGenerator::userCount() {
     m_room.viewers = std::max(0, m_room.viewers + range(-20, 25));
+    ++m_tally.viewers;
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
     pk.pack_map(1);

@@ -18,6 +18,19 @@ struct TrafficRoom {
     std::string baseUrl;  // the HTTP service, for [img] references
 };
 
+// Room events sent so far, counted as the client reads them: one per chat message, per viewer
+// entry, per gift for the joined host (with its catalogue value, unit price x count), per follower
+// and per viewer count.
+struct TrafficTally {
+    long long chat = 0;
+    long long gift = 0;
+    long long entry = 0;
+    long long follow = 0;
+    long long viewers = 0;
+    long long value = 0;
+    long long total() const { return chat + gift + entry + follow + viewers; }
+};
+
 struct TrafficFrame {
     std::string message;  // head and body, as the connection sends it behind the length prefix
     std::string what;     // a short name for the log
@@ -54,6 +67,8 @@ public:
     std::string chatText();
     std::string nickname();
 
+    const TrafficTally& tally() const { return m_tally; }
+
 private:
     std::string plainChatText();
     int range(int lo, int hi);  // inclusive
@@ -64,6 +79,7 @@ private:
     bool chance(int percent) { return range(1, 100) <= percent; }
     const std::string& timeText();
 
+    TrafficTally m_tally;
     std::mt19937 m_rng;
     TrafficRoom m_room;
     bool m_hostile;

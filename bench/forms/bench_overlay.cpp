@@ -11,10 +11,13 @@
 //      over; how many were inserted is printed);
 //   4. the naive baseline: one QTextEdit::append(html) per message, same messages, same queue.
 // Usage: bench_overlay [steady seconds] [phases: any of s t b x n, default all]
+// With QX_BENCH_HISTORY=1 the history store records every message as well, as in the program.
 // (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "core/assistant_logic.h"
+#include "feed/room_events.h"
 #include "feed/room_feed.h"
 #include "forms/qmainform.h"
+#include "history/history_store.h"
 #include "netpacket/packet_public_chat.h"
 #include "richview/rich_text_edit.h"
 
@@ -202,6 +205,16 @@ int main(int argc, char** argv) {
     // overlay on this one.
     RoomFeed feed;
     QMainForm form(&feed);
+    QTemporaryDir historyDir;
+    std::unique_ptr<RoomEvents> events;
+    std::unique_ptr<HistoryStore> history;
+    if (qEnvironmentVariableIntValue("QX_BENCH_HISTORY")) {
+        events = std::make_unique<RoomEvents>(&feed, GiftLookup());
+        history = std::make_unique<HistoryStore>(historyDir.filePath(QStringLiteral("h.sqlite3")));
+        history->attach(events.get());
+        events->TellSessionStarted(RoomSession());
+        std::printf("history: recording into %s\n", qPrintable(history->path()));
+    }
     form.show();
     QCoreApplication::processEvents();
     Waiter waiter(feed);  // subscribed after the overlay: sees each batch once it is written

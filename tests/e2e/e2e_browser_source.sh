@@ -41,7 +41,7 @@ sleep 1
 eval "$(xdotool getwindowgeometry --shell "$overlay")"
 xdotool mousemove $((X + 60)) $((Y + 200)) click 3
 sleep 1
-xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 200 + 5 + 15 + 30 * 5)) click 1
+xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 200 + 5 + 15 + 30 * 6)) click 1
 qx_wait_log "browser-source window shown" 10 || qx_fail "the menu did not open the window 浏览器源"
 window=$(qx_wait_window "浏览器源" 10) || qx_fail "the window 浏览器源 is not visible"
 sleep 0.5

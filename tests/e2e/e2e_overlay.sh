@@ -186,7 +186,7 @@ eval "$(xdotool getwindowgeometry --shell "$overlay")"
 xdotool mousemove $((X + 60)) $((Y + 150)) click 3
 sleep 1
 qx_shot 08-exit-menu
-xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 150 + 5 + 6 * 30 + 15)) click 1
+xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 150 + 5 + 7 * 30 + 15)) click 1
 for _ in $(seq 100); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1

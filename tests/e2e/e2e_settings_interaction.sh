@@ -85,7 +85,7 @@ qx_shot 12-interaction-count
 echo "interaction: $(qx_log_has "interaction keyword") messages counted"
 
 # 3. A check for an update from the menu: page 1 although 1.3.0 is not to be reminded of.
-menu_entry 4
+menu_entry 5
 qx_wait_log "update prompt page 1" 20 || qx_fail "the menu's check did not open page 1 of the prompt"
 qx_wait_window "QX弹幕助手－提示" 10 >/dev/null || qx_fail "the update prompt is not visible"
 sleep 0.5

@@ -7,6 +7,7 @@
 #include "forms/message_view_writer.h"
 #include "forms/qinterationform.h"
 #include "forms/qmainform.h"
+#include "history/history_store.h"
 #include "netpacket/packet_enter_info.h"
 #include "netpacket/packet_gift.h"
 #include "netpacket/packet_public_chat.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -385,6 +387,43 @@ private slots:
         // The mark sits just before the name.
         const QString lastLines = form.chatView()->document()->toPlainText();
         QVERIFY(lastLines.contains(U("\uFFFC 乙：2")));
+    }
+
+    // "首次" comes from the history store: a viewer who chatted in an earlier session of the room
+    // gets none, a newcomer gets one, once the store has read the room after the join.
+    void firstVisitMarksFromTheHistory() {
+        QTemporaryDir dir;
+        HistoryStore store(dir.filePath(U("h.sqlite3")));
+        QSignalSpy loaded(&store, &HistoryStore::knownViewersLoaded);
+        RoomSession session;
+        session.hostNumber = 10001;
+        session.roomId = 5001;
+        ChatLine earlier;
+        earlier.message.nickname = "甲";
+        earlier.message.content = "hi";
+        store.onSessionStarted(session);
+        store.onChatLine(earlier);
+        store.onSessionEnded();
+        QTRY_COMPARE(loaded.count(), 1);
+
+        RoomFeed feed;
+        QMainForm form(&feed);
+        form.setHistoryStore(&store);
+        form.startSession();
+        store.onSessionStarted(session);
+        QTRY_COMPARE(loaded.count(), 2);
+        QVERIFY(form.viewerMarks().hasHistory());
+        auto chat = std::make_unique<netpacket::PacketPublicChat>();
+        for (const char* nick : {"甲", "乙"}) {
+            chat->contents.push_back("again");
+            chat->nicknames.push_back(nick);
+        }
+        feed.Push(0x0203, 0x8011, std::move(chat));
+        DrainFeed(feed);
+        const QString text = form.chatView()->document()->toPlainText();
+        QVERIFY(text.contains(U("甲：again")) && !text.contains(U("\uFFFC 甲：again")));
+        QVERIFY(text.contains(U("\uFFFC 乙：again")));
+        store.onSessionEnded();
     }
 
     void pinningAndSplitting() {

@@ -73,8 +73,9 @@ private slots:
         QCOMPARE(ids,
                  QStringList({QStringLiteral("LOGOUT_ROOM"), QStringLiteral("FIXED_MAIN_WINDOW"),
                               QStringLiteral("HIDE_MAIN_WINDOW"),
-                              QStringLiteral("SHOW_SETTING_WINDOW"), QStringLiteral("CHECK_UPDATE"),
-                              QStringLiteral("SHOW_BROWSER_SOURCE"), QStringLiteral("EXIT_APP")}));
+                              QStringLiteral("SHOW_SETTING_WINDOW"), QStringLiteral("SHOW_RECAP"),
+                              QStringLiteral("CHECK_UPDATE"), QStringLiteral("SHOW_BROWSER_SOURCE"),
+                              QStringLiteral("EXIT_APP")}));
         QCOMPARE(menu.items().first()->text, QStringLiteral("注销房间"));
         QCOMPARE(menu.itemHeight(), 30);
         QCOMPARE(menu.separatorHeight(), 1);
