@@ -136,8 +136,8 @@ TrafficFrame TrafficGenerator::publicChat(bool secondKind) {
             // Nickname under 197, the viewer's attributes as a map under 7.
             pk.pack_map(badge ? 5 : 4);
             pk.pack(197);
-            packStr(pk, m_viewers > 0 ? std::string(kNicknames[range(0, m_viewers - 1)])
-                                      : nickname());
+            packStr(pk,
+                    m_viewers > 0 ? std::string(kNicknames[range(0, m_viewers - 1)]) : nickname());
             pk.pack(4);
             packStr(pk, chatText());
             pk.pack(5);

@@ -70,12 +70,12 @@ private slots:
             menu.loadFile(QStringLiteral(":/assistant/mainmenu.xml"), QStringLiteral("MainMenu")));
         QStringList ids;
         for (const QUI::XmlMenuItem* item : menu.items()) ids << item->id;
-        QCOMPARE(ids,
-                 QStringList({QStringLiteral("LOGOUT_ROOM"), QStringLiteral("FIXED_MAIN_WINDOW"),
-                              QStringLiteral("HIDE_MAIN_WINDOW"),
-                              QStringLiteral("SHOW_SETTING_WINDOW"), QStringLiteral("SHOW_RECAP"),
-                              QStringLiteral("CHECK_UPDATE"), QStringLiteral("SHOW_BROWSER_SOURCE"),
-                              QStringLiteral("EXIT_APP")}));
+        QCOMPARE(
+            ids,
+            QStringList({QStringLiteral("LOGOUT_ROOM"), QStringLiteral("FIXED_MAIN_WINDOW"),
+                         QStringLiteral("HIDE_MAIN_WINDOW"), QStringLiteral("SHOW_SETTING_WINDOW"),
+                         QStringLiteral("SHOW_RECAP"), QStringLiteral("CHECK_UPDATE"),
+                         QStringLiteral("SHOW_BROWSER_SOURCE"), QStringLiteral("EXIT_APP")}));
         QCOMPARE(menu.items().first()->text, QStringLiteral("注销房间"));
         QCOMPARE(menu.itemHeight(), 30);
         QCOMPARE(menu.separatorHeight(), 1);
