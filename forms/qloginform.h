@@ -1,8 +1,9 @@
 #pragma once
 // The first window: the host types their short number; the account is looked up, its live state
 // fetched and the room joined, then this window hides and the overlay opens. It owns the room feed
-// that carries the room service's packets to the GUI thread; the login flow and the overlay are
-// its subscribers. Lives for the whole run.
+// that carries the room service's packets to the GUI thread (the login flow and the overlay are
+// its subscribers) and the typed room events read from it, which the history store and the
+// browser-source page record and serve. Lives for the whole run.
 
 #include "core/sigslot.h"
 #include "xmlui/simple_dialog.h"
