@@ -20,7 +20,8 @@ cp "${here}/browser/package.json" "${here}/browser/package-lock.json" "${here}/b
 
 token=0123456789abcdef0123456789abcdef
 port=$(qx_free_port)
-qx_appdata "$work" not_show_new_tip=1 "page_port=${port}" "page_token=${token}"
+# No recap window over the login window when the test leaves the room and joins again.
+qx_appdata "$work" not_show_new_tip=1 recap_no_auto_show=1 "page_port=${port}" "page_token=${token}"
 qx_start_x
 qx_write_deploy "$work"
 QX_SIM_LOG="${out}/qxsim.log"

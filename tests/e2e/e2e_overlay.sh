@@ -23,8 +23,9 @@ set_setting() {
 }
 
 mkdir -p "$(dirname "$settings")"
-# Ctrl+Q pins the overlay; no new-user tip over the panes.
-printf '[assistant_setting]\nnot_show_new_tip=1\nfixed_key_modifier=2\nfixed_key_vkey=81\n' >"$settings"
+# Ctrl+Q pins the overlay; no new-user tip over the panes; no recap window over the login window
+# after the logout (e2e_history shows that one).
+printf '[assistant_setting]\nnot_show_new_tip=1\nfixed_key_modifier=2\nfixed_key_vkey=81\nrecap_no_auto_show=1\n' >"$settings"
 export APPDATA="${work}/appdata"
 
 qx_start_x

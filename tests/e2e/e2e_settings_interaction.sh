@@ -42,7 +42,7 @@ eval "$(xdotool getwindowgeometry --shell "$overlay")"
 OX=$X
 OY=$Y
 # The overlay's menu pops up 5 px right of and below the pointer; entries are 30 px high:
-# 注销房间, 固定窗口, 隐藏窗口, 设置, 检查更新, 浏览器源, 退出软件.
+# 注销房间, 固定窗口, 隐藏窗口, 设置, 本场回顾, 检查更新, 浏览器源, 退出软件.
 menu_entry() {
     xdotool mousemove $((OX + 60)) $((OY + 200)) click 3
     sleep 1
