@@ -206,18 +206,22 @@ void MessageViewWriter::insertBadge(const LinePiece& piece) {
     const QString key = piece.text + QString::number(piece.level);
     auto it = m_badges.find(key);
     if (it == m_badges.end()) it = m_badges.insert(key, DrawBadge(piece.level, piece.text));
-    if (!it->isNull()) {
-        if (!m_inDocument.contains(key)) {
-            m_view->document()->addResource(QTextDocument::ImageResource, QUrl(key), *it);
-            m_inDocument.insert(key, true);
-        }
-        QTextImageFormat image;
-        image.setName(key);
-        image.setWidth(it->width());
-        image.setHeight(it->height());
-        m_cursor.insertImage(image);
-    }
+    if (!it->isNull()) insertDrawn(key, *it, QTextCharFormat::AlignNormal);
     m_cursor.insertText(QStringLiteral(" "), m_formats[LinePiece::Body]);
+}
+
+void MessageViewWriter::insertDrawn(const QString& key, const QImage& drawn,
+                                    QTextCharFormat::VerticalAlignment alignment) {
+    if (!m_inDocument.contains(key)) {
+        m_view->document()->addResource(QTextDocument::ImageResource, QUrl(key), drawn);
+        m_inDocument.insert(key, true);
+    }
+    QTextImageFormat image;
+    image.setName(key);
+    image.setWidth(drawn.width());
+    image.setHeight(drawn.height());
+    if (alignment != QTextCharFormat::AlignNormal) image.setVerticalAlignment(alignment);
+    m_cursor.insertImage(image);
 }
 
 QImage MessageViewWriter::DrawMark(const QString& text, int pixelHeight) {
@@ -249,16 +253,7 @@ void MessageViewWriter::insertMark(const LinePiece& piece) {
     const QString key = QStringLiteral("mark:%1:%2").arg(piece.text).arg(height);
     auto it = m_badges.find(key);
     if (it == m_badges.end()) it = m_badges.insert(key, DrawMark(piece.text, height));
-    if (!m_inDocument.contains(key)) {
-        m_view->document()->addResource(QTextDocument::ImageResource, QUrl(key), *it);
-        m_inDocument.insert(key, true);
-    }
-    QTextImageFormat image;
-    image.setName(key);
-    image.setWidth(it->width());
-    image.setHeight(it->height());
-    image.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-    m_cursor.insertImage(image);
+    insertDrawn(key, *it, QTextCharFormat::AlignMiddle);
     m_cursor.insertText(QStringLiteral(" "), m_formats[LinePiece::Body]);
 }
 

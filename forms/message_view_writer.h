@@ -70,6 +70,10 @@ private:
                        bool withTip);
     void insertBadge(const LinePiece& piece);
     void insertMark(const LinePiece& piece);
+    // A picture drawn by the writer (badge, mark): added to the document once under `key`, then
+    // inserted at its own size.
+    void insertDrawn(const QString& key, const QImage& drawn,
+                     QTextCharFormat::VerticalAlignment alignment);
     const QTextCharFormat& format(LinePiece::Colour colour) const;
     void rebuildFormats();
 

@@ -276,16 +276,14 @@ bool HistoryWriter::writeBatch(std::deque<Item>& batch) {
             SqliteStmt& q = *d.insertSession;
             q.bindInt(1, s.hostNumber), q.bindInt(2, s.hostUid), q.bindInt(3, s.roomId);
             q.bindInt(4, s.channelId), q.bindBlob(5, s.hostNick), q.bindInt(6, s.startedMs);
-            rc = q.step();
-            q.reset();
+            rc = q.run();
             d.session = sqlite3_last_insert_rowid(d.db.get());
             m_currentSession = d.session;
         } else if (item.type == Item::End) {
             if (d.session == 0) continue;
             SqliteStmt& q = *d.endSession;
             q.bindInt(1, item.event.tsMs), q.bindInt(2, d.session);
-            rc = q.step();
-            q.reset();
+            rc = q.run();
             d.session = 0;
         } else {
             if (d.session == 0) continue;  // outside a session: nothing to file it under
@@ -307,33 +305,28 @@ bool HistoryWriter::writeBatch(std::deque<Item>& batch) {
                     q.bindInt(9, e.number);
                     break;
             }
-            rc = q.step();
-            q.reset();
+            rc = q.run();
             ++events;
             if (rc == SQLITE_DONE && e.kind == HistoryKind::Chat) {
                 SqliteStmt& m = *d.chatMinute;
                 m.bindInt(1, d.session), m.bindInt(2, e.tsMs / 60000);
-                rc = m.step();
-                m.reset();
+                rc = m.run();
                 if (rc == SQLITE_DONE) {
                     SqliteStmt& c = *d.chatter;
                     c.bindInt(1, d.session), c.bindBlob(2, e.nick);
-                    rc = c.step();
-                    c.reset();
+                    rc = c.run();
                 }
             }
             if (rc == SQLITE_DONE && e.kind == HistoryKind::Gift) {
                 SqliteStmt& g = *d.giftTotal;
                 g.bindInt(1, d.session), g.bindBlob(2, e.nick), g.bindBlob(3, e.gift);
                 g.bindInt(4, e.count), g.bindInt(5, e.value);
-                rc = g.step();
-                g.reset();
+                rc = g.run();
             }
             if (rc == SQLITE_DONE && e.kind == HistoryKind::Follow) {
                 SqliteStmt& f = *d.followers;
                 f.bindInt(1, e.number), f.bindInt(2, e.number), f.bindInt(3, d.session);
-                rc = f.step();
-                f.reset();
+                rc = f.run();
             }
         }
         if (rc != SQLITE_DONE) {

@@ -54,6 +54,12 @@ public:
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
+    // One write with the values bound: steps once and resets for the next; the step's result.
+    int run() {
+        const int rc = step();
+        reset();
+        return rc;
+    }
     std::int64_t intAt(int col) const { return sqlite3_column_int64(m_stmt, col); }
     bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
     // The column's bytes exactly, whatever their type.
