@@ -15,7 +15,9 @@ bool QCachedMovie::load() {
     if (m_failed) return false;
     if (m_stream || GlobalFrameCache().contains(m_key)) return true;
 
-    if (QFileInfo(m_key).size() > kStreamingThreshold) return openStream();
+    const FrameFacts* facts = FindFrameFacts(m_key);
+    if ((facts && facts->streamed) || QFileInfo(m_key).size() > kStreamingThreshold)
+        return openStream();
 
     auto set = std::make_unique<FrameSet>(DecodeFrameSet(m_key));
     if (!set->valid || set->frames.isEmpty()) {
@@ -24,7 +26,11 @@ bool QCachedMovie::load() {
     }
     // The cache's bound is counted in decoded bytes: one set never crowds out all the others.
     const qint64 bytes = FrameBytes(*set);
-    if (bytes > kFrameCacheCost / 4) return openStream();
+    FrameFacts learnt;
+    learnt.size = set->frames.first().size();
+    learnt.streamed = bytes > kFrameCacheCost / 4;
+    RememberFrameFacts(m_key, learnt);
+    if (learnt.streamed) return openStream();
     return GlobalFrameCache().insert(m_key, set.release(), qMax<qint64>(bytes, 1));
 }
 
@@ -38,10 +44,17 @@ bool QCachedMovie::openStream() {
 }
 
 bool QCachedMovie::isValid() {
+    // A source that decoded well once is taken at its word; its frames are read when drawn.
+    if (!m_failed && !m_stream && FindFrameFacts(m_key)) return true;
     if (!load()) return false;
     if (m_stream) return m_stream->isValid();
     const FrameSet* set = cachedFrames();
     return set && set->valid;
+}
+
+QSize QCachedMovie::frameSize() {
+    if (const FrameFacts* facts = FindFrameFacts(m_key)) return facts->size;
+    return currentPixmap().size();
 }
 
 bool QCachedMovie::jumpToNextFrame() {

@@ -4,6 +4,7 @@
 // the cache, are streamed frame by frame through a QMovie of their own. GUI thread only.
 
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -22,7 +23,10 @@ public:
     QCachedMovie& operator=(const QCachedMovie&) = delete;
 
     // Each of these first loads the source; when that fails they give false, 0 or a null picture.
+    // isValid and frameSize answer without loading from what is remembered of a source that
+    // decoded well before.
     bool isValid();
+    QSize frameSize();
     bool jumpToNextFrame();
     int nextFrameDelay();
     QPixmap currentPixmap();

@@ -69,6 +69,26 @@ FrameCache& GlobalFrameCache() {
     return *expected;
 }
 
+namespace {
+
+QHash<QString, FrameFacts>& Facts() {
+    static QHash<QString, FrameFacts> facts;
+    return facts;
+}
+
+}  // namespace
+
+const FrameFacts* FindFrameFacts(const QString& fileName) {
+    const auto it = Facts().constFind(fileName);
+    return it == Facts().cend() ? nullptr : &it.value();
+}
+
+void RememberFrameFacts(const QString& fileName, const FrameFacts& facts) {
+    QHash<QString, FrameFacts>& all = Facts();
+    if (all.size() >= kFrameFactsCapacity && !all.contains(fileName)) all.clear();
+    all.insert(fileName, facts);
+}
+
 FrameSet DecodeFrameSet(const QString& fileName) {
     RegisterAniImageFormat();
     FrameSet set;

@@ -8,10 +8,15 @@
 // frames are kept as 8-bit indexed images over one colour table shared by the whole animation
 // whenever that loses nothing (at most 256 distinct colours over all frames), a quarter of the
 // 32-bit size. Only the frame on screen is expanded into a pixmap, by the movie that shows it.
+//
+// What a view needs to lay a picture out (that it can be read, and its size) is kept apart for
+// every source decoded once, so a line is laid out without decoding its pictures again after
+// their frames left the cache; they are decoded again only when drawn.
 
 #include <QCache>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 struct FrameSet {
@@ -23,6 +28,19 @@ struct FrameSet {
 constexpr qint64 kFrameCacheCost = 2097152;
 
 using FrameCache = QCache<QString, FrameSet>;
+
+// What is known of a source that decoded well, without its frames.
+struct FrameFacts {
+    QSize size;             // of the first frame
+    bool streamed = false;  // too large to keep decoded: read frame by frame each time
+};
+
+// At most this many sources are remembered; when full the table starts again.
+constexpr int kFrameFactsCapacity = 4096;
+
+// The facts of a source decoded before, or null. GUI thread only.
+const FrameFacts* FindFrameFacts(const QString& fileName);
+void RememberFrameFacts(const QString& fileName, const FrameFacts& facts);
 
 // Created on first use and destroyed when the application object goes. GUI thread only.
 FrameCache& GlobalFrameCache();

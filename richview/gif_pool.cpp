@@ -32,6 +32,16 @@ QImage QGifPool::frameImage(const QString& name) {
     return it->second->movie->currentPixmap().toImage();
 }
 
+QSize QGifPool::frameSize(const QString& name) const {
+    const auto it = m_entries.find(name);
+    return it == m_entries.end() ? QSize() : it->second->movie->frameSize();
+}
+
+QPixmap QGifPool::currentPixmap(const QString& name) const {
+    const auto it = m_entries.find(name);
+    return it == m_entries.end() ? QPixmap() : it->second->movie->currentPixmap();
+}
+
 QPixmap QGifPool::framePixmap(const QString& name, bool* advanced) {
     if (advanced) *advanced = false;
     const auto it = m_entries.find(name);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include <map>
@@ -26,6 +27,10 @@ public:
     void addFile(const QString& name, const QString& fileName);
     // The current frame; for an unknown name the placeholder picture, which is empty.
     QImage frameImage(const QString& name);
+    // The size of name's frames (empty for an unknown name), without decoding them again.
+    QSize frameSize(const QString& name) const;
+    // The current frame, without moving the animation on; null for an unknown name.
+    QPixmap currentPixmap(const QString& name) const;
     // Moves the animation on when its frame delay has passed since the last advance.
     QPixmap framePixmap(const QString& name, bool* advanced);
     // Drops every entry not named in counts; the others take their count as reference count.

@@ -57,12 +57,20 @@ void QRichTextCursor::insertPicture(QTextImageFormat format, const QString& key,
 
     if (IsAnimatedPath(filePath) && m_pool) {
         m_pool->addFile(key, filePath);
-        // A missing or broken source leaves the pool's placeholder, an empty picture.
-        const QImage frame = m_pool->frameImage(key);
-        format.setWidth(frame.width());
-        format.setHeight(frame.height());
+        if (m_pool->contains(key)) {
+            // Drawn from the pool's current frame; laid out by its size, which is remembered, so
+            // a line whose pictures were decoded before costs no decoding until it is drawn.
+            const QSize size = m_pool->frameSize(key);
+            format.setWidth(size.width());
+            format.setHeight(size.height());
+        } else {
+            // A missing or broken source leaves the pool's placeholder, an empty picture.
+            const QImage frame = m_pool->frameImage(key);
+            format.setWidth(frame.width());
+            format.setHeight(frame.height());
+            doc->addResource(QTextDocument::ImageResource, QUrl(key), frame);
+        }
         format.setProperty(Animated, true);
-        doc->addResource(QTextDocument::ImageResource, QUrl(key), frame);
         QTextBlockFormat block = blockFormat();
         if (!block.hasProperty(HasAnimation)) {
             block.setProperty(HasAnimation, 1);

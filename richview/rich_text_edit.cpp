@@ -197,7 +197,6 @@ int QRichTextEdit::refreshBlock(const QTextBlock& block, const QRectF& blockRect
             // The first copy seen in this pass advances the shared entry; the other copies on
             // screen must be repainted with it.
             if (advanced) {
-                document()->addResource(QTextDocument::ImageResource, QUrl(name), frame);
                 advancedNames->insert(name);
             } else if (advancedNames->contains(name)) {
                 advanced = true;

@@ -1,5 +1,7 @@
 #include "richview/text_image_object.h"
 
+#include "richview/gif_pool.h"
+#include "richview/image_properties.h"
 #include "richview/rich_text_edit.h"
 
 #include <QPainter>
@@ -56,14 +58,14 @@ QSizeF QTextImageObject::intrinsicSize(QTextDocument* doc, int posInDocument,
 
 void QTextImageObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc,
                                   int posInDocument, const QTextFormat& format) {
-    const QVariant data =
-        doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
-    // Animation frames are stored as pixmaps and drawn as they are, without a conversion.
+    const QString name = format.toImageFormat().name();
+    // An animation is drawn from its view's pool (its current frame, decoded when its frames are
+    // not at hand); other pictures, and an animation whose source failed, from the document.
     QPixmap pixmap;
-    if (data.metaType().id() == QMetaType::QPixmap)
-        pixmap = data.value<QPixmap>();
+    if (format.property(Animated).toBool() && m_view->gifPool()->contains(name))
+        pixmap = m_view->gifPool()->currentPixmap(name);
     else
-        pixmap = QPixmap::fromImage(ResolveDocumentImage(doc, format.toImageFormat().name()));
+        pixmap = QPixmap::fromImage(ResolveDocumentImage(doc, name));
     if (!pixmap.isNull()) {
         if (pixmap.size() != rect.size().toSize()) {
             painter->drawPixmap(rect.topLeft(), pixmap.scaledToWidth(qMax(1, qRound(rect.width())),

@@ -1,3 +1,5 @@
+#include "richview/frame_cache.h"
+#include "richview/gif_pool.h"
 #include "richview/image_properties.h"
 #include "richview/rich_text_edit.h"
 #include "richview/text_image_object.h"
@@ -42,6 +44,7 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void sameAnimatedFileTwiceSharesOneEntry();
     void missingAnimationShowsThePlaceholder();
+    void decodedOnceLaidOutWithoutDecoding();
     void stillPictures_data();
     void stillPictures();
     void iconWithTip_data();
@@ -76,7 +79,8 @@ void TestRichTextCursor::sameAnimatedFileTwiceSharesOneEntry() {
         QCOMPARE(QSizeF(format.width(), format.height()), QSizeF(30, 26));
     }
     QVERIFY(view.document()->firstBlock().blockFormat().hasProperty(HasAnimation));
-    QCOMPARE(ResolveDocumentImage(view.document(), key).size(), QSize(30, 26));
+    // Drawn from the pool's current frame, not from a copy in the document.
+    QCOMPARE(view.gifPool()->currentPixmap(key).size(), QSize(30, 26));
 }
 
 void TestRichTextCursor::missingAnimationShowsThePlaceholder() {
@@ -92,6 +96,42 @@ void TestRichTextCursor::missingAnimationShowsThePlaceholder() {
         view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("k")));
     QCOMPARE(resource.metaType().id(), int(QMetaType::QImage));
     QVERIFY(resource.value<QImage>().isNull());
+}
+
+// A line's animations are laid out from what was learnt when they were first decoded: after their
+// frames left the cache, inserting them again reads nothing (here the source is even gone);
+// drawing decodes the frames again.
+void TestRichTextCursor::decodedOnceLaidOutWithoutDecoding() {
+    AniRecipe recipe;
+    recipe.frames = 2;
+    recipe.frameWidth = 24;
+    recipe.frameHeight = 28;
+    recipe.delays = {100, 100};
+    const QByteArray bytes = MakeAni(recipe);
+    const QString file = WriteFile(m_dir.path(), QStringLiteral("once.ani"), bytes);
+    const QString key = QStringLiteral("d:") + file;
+    {
+        QRichTextEdit first;
+        first.richCursor().insertImage(key, file);
+        QCOMPARE(first.gifPool()->count(), 1);
+    }
+    GlobalFrameCache().clear();
+    QVERIFY(QFile::remove(file));
+
+    QRichTextEdit view;
+    view.resize(200, 100);
+    view.richCursor().insertImage(key, file);
+    QCOMPARE(view.gifPool()->count(), 1);
+    const QTextImageFormat format = Pictures(view.document()).value(0);
+    QCOMPARE(QSizeF(format.width(), format.height()), QSizeF(24, 28));
+    QVERIFY(!GlobalFrameCache().contains(file));
+
+    WriteFile(m_dir.path(), QStringLiteral("once.ani"), bytes);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.repaint();
+    QVERIFY(GlobalFrameCache().contains(file));
+    QCOMPARE(view.gifPool()->currentPixmap(key).size(), QSize(24, 28));
 }
 
 void TestRichTextCursor::stillPictures_data() {
