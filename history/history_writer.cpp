@@ -206,6 +206,9 @@ bool HistoryWriter::openDatabase() {
     }
     // In WAL mode NORMAL keeps every committed batch across a crash of the program.
     db.exec("PRAGMA synchronous=NORMAL");
+    // The writer appends at the ends of its tables and touches few pages per batch: a small page
+    // cache (256 KiB, not the default 2 MB) costs it nothing measurable and keeps the program small.
+    db.exec("PRAGMA cache_size=-256");
     if (m_options.maxPageCount > 0) {
         const std::string limit = "PRAGMA max_page_count=" + std::to_string(m_options.maxPageCount);
         db.exec(limit.c_str());
