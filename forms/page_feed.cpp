@@ -54,7 +54,12 @@ PageFeed::PageFeed(RoomEvents* events, QObject* parent)
             [this] { onNote(QStringLiteral("主播重新开播")); });
 }
 
-PageFeed::~PageFeed() = default;
+PageFeed::~PageFeed() {
+    // The server outlives this object's other members and drops its pages as it goes: what it
+    // signals then must not reach the grace timer, already gone.
+    m_server.disconnect(this);
+    m_server.setStreamOpening({});
+}
 
 void PageFeed::start(int hostNumber) {
     // The same room joined again keeps its lines, so pages resume; another room starts afresh.

@@ -362,6 +362,21 @@ private slots:
         events.TellSessionEnded();
     }
 
+    // The program closing while a page reads: the server drops the page as the feed goes.
+    void closingWithAPageOpen() {
+        WriteSetting(settingName(Setting::PagePort), QStringLiteral("0"));
+        RoomFeed roomFeed;
+        RoomEvents events(&roomFeed, [](int) { return CatalogueGift{}; });
+        auto feed = std::make_unique<PageFeed>(&events);
+        events.TellSessionStarted(RoomSession{});
+        Page page(*feed);
+        QVERIFY(page.waitForEvents(1));
+        QCOMPARE(feed->pageCount(), 1);
+        feed.reset();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return page.socket->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    }
+
     void takenPortGivesTheNextFree() {
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
