@@ -37,6 +37,11 @@ PageFeed::PageFeed(RoomEvents* events, QObject* parent)
       m_follower(std::make_unique<DisplayFiltersFollower>(&m_filters)) {
     m_server.setUserCssPath(DataFolder() + QStringLiteral("overlay.css"));
     connect(&m_server, &PageServer::pageCountChanged, this, &PageFeed::changed);
+    connect(&m_server, &PageServer::pageCountChanged, this, &PageFeed::onPageCount);
+    m_server.setStreamOpening([this] { onStreamOpening(); });
+    m_grace.setSingleShot(true);
+    m_grace.setInterval(kComposeGrace);
+    connect(&m_grace, &QTimer::timeout, this, &PageFeed::onGraceOver);
     connect(events, &RoomEvents::sessionStarted, this,
             [this](const RoomSession& session) { start(session.hostNumber); });
     connect(events, &RoomEvents::sessionEnded, this, &PageFeed::stop);
@@ -49,11 +54,19 @@ PageFeed::PageFeed(RoomEvents* events, QObject* parent)
             [this] { onNote(QStringLiteral("主播重新开播")); });
 }
 
-PageFeed::~PageFeed() = default;
+PageFeed::~PageFeed() {
+    // The server outlives this object's other members and drops its pages as it goes: what it
+    // signals then must not reach the grace timer, already gone.
+    m_server.disconnect(this);
+    m_server.setStreamOpening({});
+}
 
 void PageFeed::start(int hostNumber) {
     // The same room joined again keeps its lines, so pages resume; another room starts afresh.
-    if (hostNumber != m_hostNumber) m_server.clearLines();
+    if (hostNumber != m_hostNumber) {
+        m_server.clearLines();
+        m_tail.clear();
+    }
     m_hostNumber = hostNumber;
     m_server.setToken(StoredOrNewToken());
     const QString storedAddress = readSettingText(Setting::PageAddress);
@@ -102,16 +115,45 @@ void PageFeed::regenerateToken() {
     emit changed();
 }
 
-void PageFeed::push(const std::optional<ComposedLine>& line, const char* kind,
-                    const std::string& nick, const std::string& giftName) {
-    if (!line || !m_server.isListening()) return;
-    m_server.pushLine(
-        ToPageLine(*line, QLatin1String(kind), Utf8ToWide(nick), Utf8ToWide(giftName)));
+void PageFeed::push(PageLineRecord record) {
+    if (!m_server.isListening() || !PageLineShown(record)) return;
+    if (m_composing) compose(record);
+    m_tail.push_back(std::move(record));
+    if (m_tail.size() > static_cast<std::size_t>(kFreshBacklog)) m_tail.pop_front();
+}
+
+void PageFeed::compose(const PageLineRecord& record) {
+    const auto line = ComposePageLine(record);
+    if (!line) return;  // PageLineShown said otherwise; nothing to send
+    ++m_composedCount;
+    m_server.pushLine(*line);
+}
+
+void PageFeed::onStreamOpening() {
+    m_grace.stop();
+    if (m_composing) return;
+    // The kept lines were dropped (or never made) while no page was open; ids given out before
+    // are too old, so the page is reset and given these.
+    m_composing = true;
+    for (const PageLineRecord& record : m_tail) compose(record);
+}
+
+void PageFeed::onPageCount(int count) {
+    if (count > 0)
+        m_grace.stop();
+    else if (m_composing)
+        m_grace.start();
+}
+
+void PageFeed::onGraceOver() {
+    if (m_server.pageCount() > 0) return;
+    m_composing = false;
+    m_server.forgetLines();
 }
 
 void PageFeed::onChat(const ChatLine& line) {
     if (!m_server.isListening()) return;
-    push(ComposeChatLine(line.message, line.vipLabel, m_filters), "chat", line.message.nickname);
+    push({line, m_filters});
 }
 
 void PageFeed::onGift(const RoomGift& gift) {
@@ -123,14 +165,15 @@ void PageFeed::onGift(const RoomGift& gift) {
     g.giftName = gift.giftName;
     g.saleId = gift.saleId;
     g.num = gift.num;
-    push(ComposeGiftLine(g), "gift", gift.fromNick, gift.giftName);
+    push({g, m_filters});
 }
 
 void PageFeed::onEntry(const RoomEntry& entry) {
     if (!m_server.isListening()) return;
-    push(ComposeEntryLine(entry, m_filters), "entry", entry.name);
+    push({entry, m_filters});
 }
 
 void PageFeed::onNote(const QString& text) {
-    push(ComposeNoticeLine(text, QTime::currentTime()), "gap", std::string());
+    if (!m_server.isListening()) return;
+    push({PageNote{text, QTime::currentTime()}, m_filters});
 }

@@ -1,5 +1,6 @@
 #include "forms/page_line_builder.h"
 
+#include "core/text_utils.h"
 #include "pagefeed/page_pictures.h"
 
 #include <QRegularExpression>
@@ -90,4 +91,31 @@ PageLine ToPageLine(const ComposedLine& line, const QString& kind, const QString
         out.pieces.append(piece);
     }
     return out;
+}
+
+bool PageLineShown(const PageLineRecord& record) {
+    if (const auto* chat = std::get_if<ChatLine>(&record.what))
+        return ChatLineShown(chat->message, record.filters);
+    if (const auto* entry = std::get_if<RoomEntry>(&record.what))
+        return EntryLineShown(*entry, record.filters);
+    return true;
+}
+
+std::optional<PageLine> ComposePageLine(const PageLineRecord& record) {
+    const DisplayFilters& f = record.filters;
+    if (const auto* chat = std::get_if<ChatLine>(&record.what)) {
+        const auto line = ComposeChatLine(chat->message, chat->vipLabel, f);
+        if (!line) return std::nullopt;
+        return ToPageLine(*line, QStringLiteral("chat"), Utf8ToWide(chat->message.nickname));
+    }
+    if (const auto* gift = std::get_if<GiftLineData>(&record.what))
+        return ToPageLine(ComposeGiftLine(*gift), QStringLiteral("gift"),
+                          Utf8ToWide(gift->fromNick), Utf8ToWide(gift->giftName));
+    if (const auto* entry = std::get_if<RoomEntry>(&record.what)) {
+        const auto line = ComposeEntryLine(*entry, f);
+        if (!line) return std::nullopt;
+        return ToPageLine(*line, QStringLiteral("entry"), Utf8ToWide(entry->name));
+    }
+    const auto& note = std::get<PageNote>(record.what);
+    return ToPageLine(ComposeNoticeLine(note.text, note.at), QStringLiteral("gap"), QString());
 }

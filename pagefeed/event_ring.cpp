@@ -26,6 +26,12 @@ QByteArray EventRing::add(const QByteArray& data) {
     return e.id;
 }
 
+void EventRing::forget() {
+    m_events.clear();
+    m_bytes = 0;
+    m_firstWhole = m_next;
+}
+
 ResumePlan EventRing::resumeFrom(const QByteArray& lastId) const {
     const qint64 oldest = m_next - static_cast<qint64>(m_events.size());  // id of front()
     qint64 after = -1;
@@ -34,7 +40,7 @@ ResumePlan EventRing::resumeFrom(const QByteArray& lastId) const {
         bool ok = false;
         const qint64 n = lastId.mid(dash + 1).toLongLong(&ok);
         // n == oldest - 1 is still whole: nothing after it has been dropped.
-        if (ok && n >= oldest - 1 && n <= m_next - 1) after = n;
+        if (ok && n >= std::max(oldest - 1, m_firstWhole) && n <= m_next - 1) after = n;
     }
 
     ResumePlan plan;

@@ -9,6 +9,9 @@
 
 #include <deque>
 
+// How many lines a page that starts afresh is given.
+inline constexpr int kFreshBacklog = 50;
+
 struct PageEvent {
     QByteArray id;
     QByteArray data;  // one line of HTML, no line breaks
@@ -23,7 +26,7 @@ class EventRing {
 public:
     // At most `capacity` events and `maxBytes` of data are kept (the newest always); `backlog`
     // is how many a fresh page is given.
-    explicit EventRing(int capacity = 512, int backlog = 50, quint32 epoch = 0,
+    explicit EventRing(int capacity = 512, int backlog = kFreshBacklog, quint32 epoch = 0,
                        qint64 maxBytes = 2 * 1024 * 1024);
 
     // Adds an event and returns its id.
@@ -33,6 +36,10 @@ public:
     // events after it. An id from another run, from the future or older than the ring holds
     // starts fresh with the backlog, since what the page missed is gone.
     ResumePlan resumeFrom(const QByteArray& lastId) const;
+
+    // Drops every kept event but keeps the epoch and the count: the ids given out so far are too
+    // old from now on, so a page holding one starts fresh even after new events came in.
+    void forget();
 
     qint64 newest() const { return m_next - 1; }
     int size() const { return static_cast<int>(m_events.size()); }
@@ -47,5 +54,6 @@ private:
     qint64 m_bytes = 0;
     QByteArray m_epoch;
     qint64 m_next = 1;
+    qint64 m_firstWhole = 0;  // the oldest id a page may resume from, whatever the ring holds
     std::deque<PageEvent> m_events;
 };

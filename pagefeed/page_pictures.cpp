@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPainter>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -53,55 +57,120 @@ std::optional<QByteArray> ReadWhole(const QString& path) {
     return f.readAll();
 }
 
-struct Strip {
-    StripInfo info;
-    QByteArray png;
-};
+int g_stripsMade = 0;
 
 // Converted strips by ANI name; the emoticon sets are fixed and small, so the cache is bounded by
 // what the program ships (and failures are remembered as empty strips).
-QHash<QString, Strip>& StripCache() {
-    static QHash<QString, Strip> cache;
+QHash<QString, QByteArray>& StripCache() {
+    static QHash<QString, QByteArray> cache;
     return cache;
 }
 
-Strip StripFor(const QString& name) {
-    QHash<QString, Strip>& cache = StripCache();
+// Strips wider than this, or with more frames, are not made.
+constexpr int kMaxStripFrames = 512;
+constexpr int kMaxStripWidth = 32768;
+
+bool StripFits(int count, const QSize& size) {
+    return count > 0 && count <= kMaxStripFrames && !size.isEmpty() &&
+           size.width() * count <= kMaxStripWidth;
+}
+
+// The PNG strip of a shipped ANI picture: made on the first request, then served from the cache.
+QByteArray StripFor(const QString& name) {
+    QHash<QString, QByteArray>& cache = StripCache();
     auto it = cache.find(name);
     if (it != cache.end()) return *it;
-    Strip strip;
+    QByteArray png;
     QFile file(kFablePrefix + name + kAniSuffix);
     // Only pictures the program ships are cached: a viewer's made-up name is never remembered.
-    if (!file.open(QIODevice::ReadOnly)) return strip;
+    if (!file.open(QIODevice::ReadOnly)) return png;
+    ++g_stripsMade;
     {
         AniImageHandler reader(&file);
         const int count = reader.imageCount();
         const QSize size = reader.frameSize();
-        if (count > 0 && count <= 512 && !size.isEmpty() && size.width() * count <= 32768) {
+        if (StripFits(count, size)) {
             QImage sheet(size.width() * count, size.height(), QImage::Format_ARGB32);
             sheet.fill(Qt::transparent);
             QPainter painter(&sheet);
-            int totalMs = 0;
             int drawn = 0;
             for (int i = 0; i < count; ++i) {
                 QImage frame;
                 if (!reader.jumpToImage(i) || !reader.read(&frame)) break;
-                totalMs += std::max(10, reader.nextImageDelay());
                 painter.drawImage(i * size.width(), 0, frame);
                 ++drawn;
             }
             painter.end();
             if (drawn == count) {
-                QBuffer out(&strip.png);
+                QBuffer out(&png);
                 out.open(QIODevice::WriteOnly);
-                if (sheet.save(&out, "PNG"))
-                    strip.info = {count, size.width(), size.height(), totalMs / count};
-                else
-                    strip.png.clear();
+                if (!sheet.save(&out, "PNG")) png.clear();
             }
         }
     }
-    return *cache.insert(name, strip);
+    return *cache.insert(name, png);
+}
+
+// One line of an ANI header: it ends in CR LF, and the last two bytes are dropped whatever they
+// are, as the ANI reader does (richview/ani_image_handler.cpp).
+bool ReadHeaderLine(QIODevice& device, QByteArray* line) {
+    QByteArray raw = device.readLine();
+    if (raw.isEmpty()) return false;
+    raw.chop(2);
+    *line = raw;
+    return true;
+}
+
+int HeaderNumber(const QByteArray& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+quint32 BigEndian32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+// What a page needs to step through a strip, from the ANI header and the strip's PNG header
+// (its IHDR chunk) alone: the frames are never decoded here. The figures are those the strip
+// is made with: frames side by side, each delay at least 10 ms, their mean per frame.
+std::optional<StripInfo> ReadStripFacts(QIODevice& device) {
+    QByteArray magic, countLine, pictureName, modeLine;
+    if (!ReadHeaderLine(device, &magic) || !ReadHeaderLine(device, &countLine) ||
+        !ReadHeaderLine(device, &pictureName) || !ReadHeaderLine(device, &modeLine))
+        return std::nullopt;
+    const int count = HeaderNumber(countLine);
+    const int mode = HeaderNumber(modeLine);
+    if (count < 1 || count > kMaxStripFrames) return std::nullopt;
+    QList<int> delays;
+    const int delayLines = mode == 1 ? count : 1;
+    for (int i = 0; i < delayLines; ++i) {
+        QByteArray line;
+        if (!ReadHeaderLine(device, &line)) return std::nullopt;
+        delays.append(HeaderNumber(line));
+    }
+    const QByteArray head = device.read(24);
+    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (head.size() < 24 || !head.startsWith(kPngSignature) || head.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    const quint32 width = BigEndian32(head.constData() + 16);
+    const quint32 height = BigEndian32(head.constData() + 20);
+    if (width > quint32(INT_MAX) || height > quint32(INT_MAX)) return std::nullopt;
+    const QSize frame(static_cast<int>(width) / count, static_cast<int>(height));
+    if (!StripFits(count, frame)) return std::nullopt;
+    int totalMs = 0;
+    for (int i = 0; i < count; ++i) {
+        const int delay = mode == 0 ? delays.value(0) : mode == 1 ? delays.value(i) : 0;
+        totalMs += std::max(10, delay);
+    }
+    return StripInfo{count, frame.width(), frame.height(), totalMs / count};
+}
+
+// Strip facts by ANI name, for pictures the program ships only (a failure is remembered too).
+QHash<QString, std::optional<StripInfo>>& FactsCache() {
+    static QHash<QString, std::optional<StripInfo>> cache;
+    return cache;
 }
 
 QString FableName(const QString& path) {
@@ -138,10 +207,15 @@ QString PictureUrl(const QString& path) {
 std::optional<StripInfo> AniStripInfo(const QString& path) {
     const QString name = FableName(path);
     if (name.isEmpty()) return std::nullopt;
-    const Strip strip = StripFor(name);
-    if (strip.png.isEmpty()) return std::nullopt;
-    return strip.info;
+    auto& cache = FactsCache();
+    const auto it = cache.constFind(name);
+    if (it != cache.constEnd()) return *it;
+    QFile file(kFablePrefix + name + kAniSuffix);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return *cache.insert(name, ReadStripFacts(file));
 }
+
+int StripsMade() { return g_stripsMade; }
 
 std::optional<PagePicture> LoadPagePicture(const QByteArray& relative) {
     if (relative.startsWith("r/")) {
@@ -162,9 +236,9 @@ std::optional<PagePicture> LoadPagePicture(const QByteArray& relative) {
     if (relative.startsWith("a/") && relative.endsWith(".png")) {
         const QString name = QString::fromLatin1(relative.mid(2, relative.size() - 6));
         if (FableName(kFablePrefix + name + kAniSuffix).isEmpty()) return std::nullopt;
-        const Strip strip = StripFor(name);
-        if (strip.png.isEmpty()) return std::nullopt;
-        return PagePicture{strip.png, "image/png"};
+        const QByteArray png = StripFor(name);
+        if (png.isEmpty()) return std::nullopt;
+        return PagePicture{png, "image/png"};
     }
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The pictures a page may load, and nothing else: the program's own icons and emoticons from its
 // resources, cached gift icons from the data folder by number, and ANI emoticons (which browsers
-// cannot read) turned into a PNG strip of their frames once per picture. GUI thread only.
+// cannot read) turned into a PNG strip of their frames once per picture, when a page first asks
+// for it. GUI thread only.
 
 #include <QByteArray>
 #include <QString>
@@ -25,8 +26,12 @@ struct StripInfo {
 QString PictureUrl(const QString& path);
 
 // The frames of an ANI emoticon at `path` as PictureUrl serves them; nothing for another picture
-// or one that cannot be read.
+// or one that cannot be read. Read from the file's header only (the frames are not decoded) and
+// remembered per picture the program ships.
 std::optional<StripInfo> AniStripInfo(const QString& path);
+
+// How many ANI emoticons were turned into strips so far in this process.
+int StripsMade();
 
 // The picture at `relative` (what follows "pic/" in a page's URL); nothing when the name is not
 // one PictureUrl gives out or the picture is missing.

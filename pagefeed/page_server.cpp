@@ -206,6 +206,7 @@ void PageServer::reply(QTcpSocket* socket, int status, const QByteArray& type,
 
 void PageServer::openStream(QTcpSocket* socket, const HttpRequest& request) {
     if (m_pages >= kMaxPages) return reply(socket, 503, "text/plain", "too many pages\n");
+    if (m_streamOpening) m_streamOpening();
     QByteArray lastId = request.lastEventId;
     if (lastId.isEmpty()) lastId = QueryValue(request.query, "last");
     const ResumePlan plan = m_ring.resumeFrom(lastId);

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 struct PageLine;
@@ -51,6 +53,12 @@ public:
     void pushLine(const PageLine& line);
     // Forgets every kept line under a new epoch: pages that come back start afresh.
     void clearLines() { m_ring = EventRing(); }
+    // Drops the kept lines but keeps counting: a page that comes back with an id given out so far
+    // starts afresh (reset and the lines kept from then on).
+    void forgetLines() { m_ring.forget(); }
+    // Called on the GUI thread as a page opens its event stream, before the kept lines are looked
+    // at, so the owner can fill them in when it stopped composing while no page was open.
+    void setStreamOpening(std::function<void()> opening) { m_streamOpening = std::move(opening); }
 
     int pageCount() const { return m_pages; }
     const EventRing& ring() const { return m_ring; }
@@ -82,6 +90,7 @@ private:
     EventRing m_ring;
     QByteArray m_token;
     QString m_userCssPath;
+    std::function<void()> m_streamOpening;
     int m_pages = 0;
     int m_ticks = 0;
     QTimer m_tick;

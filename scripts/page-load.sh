@@ -4,8 +4,8 @@
 # SECONDS (default 30, after a 10 s warm-up) in three phases:
 #   off    the page server cannot listen (page_address names an address this machine lacks), so
 #          no line is rendered: the program as it was without the page;
-#   idle   the page served, no page connected (every line is still rendered and kept for pages
-#          that come back);
+#   idle   the page served, no page connected (lines are kept as they came, composed only when a
+#          page connects);
 #   four   four pages connected, each reading its event stream (curl; the browsers' own cost is
 #          not the program's).
 # Prints each phase and the differences: what four pages add to the program.

@@ -86,6 +86,36 @@ private slots:
         QCOMPARE(ring.size(), 1);
     }
 
+    // After forget() no id given out before is taken as whole, even the newest one, so a page
+    // holding it starts fresh with what came since; the ids keep counting in the same epoch.
+    void forgottenIdsStartFresh() {
+        EventRing ring(10, 4, 0xabc);
+        QList<QByteArray> ids;
+        for (int n = 1; n <= 5; ++n) ids.append(ring.add(Data(n)));
+        ring.forget();
+        QCOMPARE(ring.size(), 0);
+        QCOMPARE(ring.bytes(), 0);
+        QVERIFY(ring.resumeFrom(ids[4]).fresh);
+        for (int n = 6; n <= 12; ++n) ids.append(ring.add(Data(n)));
+        QCOMPARE(ids[5], QByteArray("abc-6"));
+        struct Case {
+            const char* name;
+            QByteArray lastId;
+            bool fresh;
+            QList<QByteArray> data;
+        } cases[] = {
+            {"the newest before forgetting", ids[4], true, Range(9, 12)},
+            {"older still", ids[0], true, Range(9, 12)},
+            {"given since: what came after", ids[7], false, Range(9, 12)},
+            {"the newest: nothing", ids[11], false, {}},
+        };
+        for (const Case& c : cases) {
+            const ResumePlan plan = ring.resumeFrom(c.lastId);
+            QVERIFY2(plan.fresh == c.fresh, c.name);
+            QVERIFY2(DataOf(plan) == c.data, c.name);
+        }
+    }
+
     void emptyRing() {
         EventRing ring(8, 4, 1);
         const ResumePlan plan = ring.resumeFrom("");

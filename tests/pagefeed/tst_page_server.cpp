@@ -1,7 +1,11 @@
 #include "pagefeed/page_line.h"
+#include "pagefeed/page_pictures.h"
 #include "pagefeed/page_server.h"
 #include "pagefeed/page_token.h"
+#include "richview/ani_image_handler.h"
 
+#include <QDir>
+#include <QImage>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +50,42 @@ QByteArray Fetch(quint16 port, const QByteArray& target) {
     Peer p(port, Get(target));
     if (!p.waitClosed()) return "still open";
     return p.received;
+}
+
+// What a page needs to step through an ANI picture's frames, as the ANI reader decodes them.
+StripInfo DecodedFacts(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    AniImageHandler reader(&f);
+    const int count = reader.imageCount();
+    if (count < 1) return {};
+    int totalMs = 0;
+    for (int i = 0; i < count; ++i) {
+        reader.jumpToImage(i);
+        totalMs += std::max(10, reader.nextImageDelay());
+    }
+    const QSize size = reader.frameSize();
+    return {count, size.width(), size.height(), totalMs / count};
+}
+
+// The largest difference of one channel of one pixel; 256 when the sizes differ.
+int ChannelDistance(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
+}
+
+bool operator==(const StripInfo& a, const StripInfo& b) {
+    return a.frames == b.frames && a.frameWidth == b.frameWidth && a.frameHeight == b.frameHeight &&
+           a.frameMs == b.frameMs;
 }
 
 PageLine ChatLine(const QString& text) {
@@ -199,6 +239,60 @@ private slots:
         QVERIFY(reader.socket->state() == QAbstractSocket::ConnectedState);
         m_server->pushLine(ChatLine(QStringLiteral("still here")));
         QVERIFY(reader.waitFor("still here"));
+    }
+
+    // A line's strip facts come from the picture's header, without making its strip, and agree
+    // with the decoded picture for every shipped one.
+    void stripFactsFromTheHeader() {
+        const int made = StripsMade();
+        const QStringList names = QDir(QStringLiteral(":/emotions/fable")).entryList();
+        QVERIFY(names.size() > 100);
+        for (const QString& name : names) {
+            const QString path = QStringLiteral(":/emotions/fable/") + name;
+            const auto facts = AniStripInfo(path);
+            QVERIFY2(facts, qPrintable(name));
+            QVERIFY2(*facts == DecodedFacts(path), qPrintable(name));
+        }
+        QCOMPARE(StripsMade(), made);
+        QVERIFY(!AniStripInfo(QStringLiteral(":/emotions/fable/nosuch.ani")));
+        QVERIFY(!AniStripInfo(QStringLiteral(":/emotions/sys/1.gif")));
+    }
+
+    // A strip is made when a page first asks for it and then served from the cache: the frames
+    // side by side, each as the ANI reader decodes it.
+    void aniStripMadeOnFirstRequest() {
+        int made = StripsMade();
+        for (const char* name : {"001", "038", "202"}) {
+            const QString path = QStringLiteral(":/emotions/fable/%1.ani").arg(QLatin1String(name));
+            const QByteArray target = "/overlay/" + kToken + "/pic/a/" + name + ".png";
+            const QByteArray first = Fetch(m_port, target);
+            QVERIFY2(first.startsWith("HTTP/1.1 200"), name);
+            QVERIFY2(first.contains("Content-Type: image/png"), name);
+            QCOMPARE(StripsMade(), ++made);
+            QCOMPARE(Fetch(m_port, target), first);
+            QCOMPARE(StripsMade(), made);
+
+            const QImage strip = QImage::fromData(first.mid(first.indexOf("\r\n\r\n") + 4), "PNG")
+                                     .convertToFormat(QImage::Format_ARGB32);
+            const StripInfo facts = *AniStripInfo(path);
+            QCOMPARE(strip.size(), QSize(facts.frames * facts.frameWidth, facts.frameHeight));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            AniImageHandler reader(&f);
+            for (int i = 0; i < facts.frames; ++i) {
+                QImage frame;
+                QVERIFY(reader.jumpToImage(i) && reader.read(&frame));
+                const QImage got =
+                    strip.copy(i * facts.frameWidth, 0, facts.frameWidth, facts.frameHeight);
+                // Drawing a half-transparent pixel onto the strip may round it by one.
+                QVERIFY2(ChannelDistance(got, frame.convertToFormat(QImage::Format_ARGB32)) <= 1,
+                         name);
+            }
+        }
+        // A name the program does not ship is refused and makes nothing.
+        QVERIFY(
+            Fetch(m_port, "/overlay/" + kToken + "/pic/a/nosuch.png").startsWith("HTTP/1.1 404"));
+        QCOMPARE(StripsMade(), made);
     }
 
     void takenPortMovesToTheNextFree() {
