@@ -171,7 +171,10 @@ void MessageViewWriter::insertPicture(const QString& key, const QString& path,
         QTextDocument* doc = m_view->document();
         if (!m_inDocument.contains(key)) {
             auto it = m_stills.find(path);
-            if (it == m_stills.end()) it = m_stills.insert(path, QImage(path));
+            if (it == m_stills.end()) {
+                if (m_stills.size() >= kKeptPictures) m_stills.clear();
+                it = m_stills.insert(path, QImage(path));
+            }
             if (!it->isNull()) doc->addResource(QTextDocument::ImageResource, QUrl(key), *it);
             m_inDocument.insert(key, true);
         }
@@ -205,7 +208,11 @@ QImage MessageViewWriter::DrawBadge(int level, const QString& name) {
 void MessageViewWriter::insertBadge(const LinePiece& piece) {
     const QString key = piece.text + QString::number(piece.level);
     auto it = m_badges.find(key);
-    if (it == m_badges.end()) it = m_badges.insert(key, DrawBadge(piece.level, piece.text));
+    if (it == m_badges.end()) {
+        // Badge names are the viewers' own: over a long stream there is no end to them.
+        if (m_badges.size() >= kKeptPictures) m_badges.clear();
+        it = m_badges.insert(key, DrawBadge(piece.level, piece.text));
+    }
     if (!it->isNull()) insertDrawn(key, *it, QTextCharFormat::AlignNormal);
     m_cursor.insertText(QStringLiteral(" "), m_formats[LinePiece::Body]);
 }

@@ -89,7 +89,10 @@ private:
     int m_skin = 0;
     QFont m_font;
     QTextCharFormat m_formats[4];
-    QHash<QString, QImage> m_stills;    // decoded once per run
+    // Pictures decoded or drawn once and kept for the lines to come, at most kKeptPictures of
+    // each kind (the document holds its own reference to those it shows).
+    static constexpr int kKeptPictures = 128;
+    QHash<QString, QImage> m_stills;    // by file
     QHash<QString, bool> m_inDocument;  // resources already added since the last clear
-    QHash<QString, QImage> m_badges;    // drawn once per name and level
+    QHash<QString, QImage> m_badges;    // by name and level
 };

@@ -84,6 +84,30 @@ private slots:
         QVERIFY(text.indexOf(U("进入直播间")) < text.indexOf(U("third")));
     }
 
+    // Badge names are the viewers' own, so the overlay keeps only so many drawn badges; every
+    // line still shows its own badge after the kept ones were let go.
+    void everyLineShowsItsBadge() {
+        RoomFeed feed;
+        QMainForm form(&feed);
+        const int lines = 300;
+        for (int i = 0; i < lines; ++i) {
+            auto p = std::make_unique<netpacket::PacketPublicChat>();
+            p->contents = {"hello"};
+            p->nicknames = {"viewer"};
+            p->badgeNames = {"b" + std::to_string(i)};
+            p->badgeLevels = {5};
+            feed.Push(0x0203, 0x8011, std::move(p));
+        }
+        DrainFeed(feed);
+        QCOMPARE(form.chatLineCount(), lines);
+        QTextDocument* doc = form.chatView()->document();
+        for (int i = 0; i < lines; ++i) {
+            const QUrl key(QStringLiteral("b%1%2").arg(i).arg(5));
+            const QVariant badge = doc->resource(QTextDocument::ImageResource, key);
+            QVERIFY2(!badge.value<QImage>().isNull(), qPrintable(key.toString()));
+        }
+    }
+
     // The login's packets and the friend gift draw nothing; an overlay that goes while packets
     // wait is handed none of them.
     void onlyTheRoomsTrafficIsDrawn() {
