@@ -4,9 +4,9 @@
 # prints its CPU use at the end, then checks the targets: RSS at most 48 MB after warm-up and at
 # most 1 MB growth from the end of the warm-up (minute 2) to the end, no more threads at the end
 # than then. Only a leak or a gross jump fails the run (more than 1 MB growth, more threads, or
-# RSS past a 72 MB ceiling, about 8 MB above what the program takes today with its history and
-# browser-source page): the 48 MB target depends on the machine's libraries and fonts, so it is
-# reported beside the figure rather than enforced.
+# RSS past a 66 MB ceiling, about 7 MB above what the program takes today with its history and
+# browser-source page): the 48 MB target depends on the machine's libraries and fonts (their
+# mapped pages alone are about 47 MB), so it is reported beside the figure rather than enforced.
 #   scripts/soak.sh [--short] [--rate N] [SECONDS] [BIN_DIR]     default 600 seconds, build/bin
 # --short runs 180 seconds with a one-minute warm-up (what scripts/test.sh --all runs).
 # Not a ctest: it takes minutes. The samples go to a CSV file whose path is printed.
@@ -68,7 +68,7 @@ if [ -n "$rss2" ]; then
         echo "RSS target not met: peak $((peak / 1024)) MB > 48 MB (reported, not enforced)"
     fi
     ok=1
-    [ "$peak" -le $((72 * 1024)) ] || { echo "FAIL: RSS above the 72 MB ceiling"; ok=0; }
+    [ "$peak" -le $((66 * 1024)) ] || { echo "FAIL: RSS above the 66 MB ceiling"; ok=0; }
     [ $((r - rss2)) -le 1024 ] || { echo "FAIL: RSS grew more than 1 MB"; ok=0; }
     [ "$n" -le "$threads2" ] || { echo "FAIL: threads grew"; ok=0; }
     [ "$ok" -eq 1 ] && echo "PASS: no growth" || exit 1
