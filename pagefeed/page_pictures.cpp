@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QList>
 #include <QPainter>
 
 #include <algorithm>
@@ -111,22 +110,6 @@ QByteArray StripFor(const QString& name) {
     return *cache.insert(name, png);
 }
 
-// One line of an ANI header: it ends in CR LF, and the last two bytes are dropped whatever they
-// are, as the ANI reader does (richview/ani_image_handler.cpp).
-bool ReadHeaderLine(QIODevice& device, QByteArray* line) {
-    QByteArray raw = device.readLine();
-    if (raw.isEmpty()) return false;
-    raw.chop(2);
-    *line = raw;
-    return true;
-}
-
-int HeaderNumber(const QByteArray& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
 quint32 BigEndian32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
@@ -136,20 +119,10 @@ quint32 BigEndian32(const char* p) {
 // (its IHDR chunk) alone: the frames are never decoded here. The figures are those the strip
 // is made with: frames side by side, each delay at least 10 ms, their mean per frame.
 std::optional<StripInfo> ReadStripFacts(QIODevice& device) {
-    QByteArray magic, countLine, pictureName, modeLine;
-    if (!ReadHeaderLine(device, &magic) || !ReadHeaderLine(device, &countLine) ||
-        !ReadHeaderLine(device, &pictureName) || !ReadHeaderLine(device, &modeLine))
-        return std::nullopt;
-    const int count = HeaderNumber(countLine);
-    const int mode = HeaderNumber(modeLine);
+    const std::optional<AniHeader> header = ReadAniHeader(&device);
+    if (!header) return std::nullopt;
+    const int count = header->count;
     if (count < 1 || count > kMaxStripFrames) return std::nullopt;
-    QList<int> delays;
-    const int delayLines = mode == 1 ? count : 1;
-    for (int i = 0; i < delayLines; ++i) {
-        QByteArray line;
-        if (!ReadHeaderLine(device, &line)) return std::nullopt;
-        delays.append(HeaderNumber(line));
-    }
     const QByteArray head = device.read(24);
     static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
     if (head.size() < 24 || !head.startsWith(kPngSignature) || head.mid(12, 4) != "IHDR")
@@ -160,10 +133,7 @@ std::optional<StripInfo> ReadStripFacts(QIODevice& device) {
     const QSize frame(static_cast<int>(width) / count, static_cast<int>(height));
     if (!StripFits(count, frame)) return std::nullopt;
     int totalMs = 0;
-    for (int i = 0; i < count; ++i) {
-        const int delay = mode == 0 ? delays.value(0) : mode == 1 ? delays.value(i) : 0;
-        totalMs += std::max(10, delay);
-    }
+    for (int i = 0; i < count; ++i) totalMs += std::max(10, header->delay(i));
     return StripInfo{count, frame.width(), frame.height(), totalMs / count};
 }
 

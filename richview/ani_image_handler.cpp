@@ -25,6 +25,33 @@ int toNumber(const QByteArray& text) {
 
 }  // namespace
 
+int AniHeader::delay(int frame) const {
+    if (delayMode == 0) return delays.value(0);
+    if (delayMode == 1) return delays.value(frame);
+    return 0;
+}
+
+std::optional<AniHeader> ReadAniHeader(QIODevice* device) {
+    if (!device || !device->isReadable()) return std::nullopt;
+    AniHeader header;
+    QByteArray magic, countLine, modeLine;
+    if (!readHeaderLine(device, &magic) || !readHeaderLine(device, &countLine) ||
+        !readHeaderLine(device, &header.pictureName) || !readHeaderLine(device, &modeLine))
+        return std::nullopt;
+    header.count = toNumber(countLine);
+    header.delayMode = toNumber(modeLine);
+
+    // A header that runs out before its delay lines end is broken; reading on would only spin
+    // through a count taken from the file.
+    const int delayLines = header.delayMode == 1 ? qMax(header.count, 0) : 1;
+    for (int i = 0; i < delayLines; ++i) {
+        QByteArray line;
+        if (!readHeaderLine(device, &line)) return std::nullopt;
+        header.delays.append(toNumber(line));
+    }
+    return header;
+}
+
 AniImageHandler::AniImageHandler(QIODevice* device) { setDevice(device); }
 
 bool AniImageHandler::canRead(QIODevice* device) { return device && device->peek(3) == kMagic; }
@@ -62,38 +89,33 @@ QVariant AniImageHandler::option(ImageOption option) const {
 
 bool AniImageHandler::jumpToNextImage() {
     if (!ensureParsed()) return false;
-    m_index = m_index + 1 < m_count ? m_index + 1 : 0;
+    m_index = m_index + 1 < m_header.count ? m_index + 1 : 0;
     return true;
 }
 
 bool AniImageHandler::jumpToImage(int imageNumber) {
     if (!ensureParsed()) return false;
-    if (imageNumber < 0 || imageNumber >= m_count) return false;
+    if (imageNumber < 0 || imageNumber >= m_header.count) return false;
     m_index = imageNumber;
     return true;
 }
 
 int AniImageHandler::loopCount() const { return -1; }
 
-int AniImageHandler::imageCount() const { return ensureParsed() ? m_count : 0; }
+int AniImageHandler::imageCount() const { return ensureParsed() ? m_header.count : 0; }
 
-int AniImageHandler::nextImageDelay() const {
-    if (!ensureParsed()) return 0;
-    if (m_delayMode == 0) return m_delays.value(0);
-    if (m_delayMode == 1) return m_delays.value(m_index);
-    return 0;
-}
+int AniImageHandler::nextImageDelay() const { return ensureParsed() ? m_header.delay(m_index) : 0; }
 
 int AniImageHandler::currentImageNumber() const { return m_index; }
 
 QString AniImageHandler::pictureName() const {
     ensureParsed();
-    return QString::fromUtf8(m_pictureName);
+    return QString::fromUtf8(m_header.pictureName);
 }
 
 int AniImageHandler::delayMode() const {
     ensureParsed();
-    return m_delayMode;
+    return m_header.delayMode;
 }
 
 QSize AniImageHandler::frameSize() const {
@@ -107,31 +129,17 @@ bool AniImageHandler::ensureParsed() const {
 
 bool AniImageHandler::parse() {
     QIODevice* dev = device();
-    if (!dev || !dev->isReadable()) return false;
-
-    QByteArray magic, countLine, modeLine;
-    if (!readHeaderLine(dev, &magic) || !readHeaderLine(dev, &countLine) ||
-        !readHeaderLine(dev, &m_pictureName) || !readHeaderLine(dev, &modeLine))
-        return false;
-    m_count = toNumber(countLine);
-    m_delayMode = toNumber(modeLine);
-
-    // A header that runs out before its delay lines end is broken; reading on would only spin
-    // through a count taken from the file.
-    m_delays.clear();
-    const int delayLines = m_delayMode == 1 ? qMax(m_count, 0) : 1;
-    for (int i = 0; i < delayLines; ++i) {
-        QByteArray line;
-        if (!readHeaderLine(dev, &line)) return false;
-        m_delays.append(toNumber(line));
-    }
+    std::optional<AniHeader> header = ReadAniHeader(dev);
+    if (!header) return false;
+    m_header = std::move(*header);
 
     m_strip = QImage::fromData(dev->readAll(), "PNG");
-    if (m_strip.isNull() || m_count < 1) return false;
+    const int count = m_header.count;
+    if (m_strip.isNull() || count < 1) return false;
     // More frames than strip pixels would give empty frames only.
-    if (m_strip.width() / m_count < 1) return false;
+    if (m_strip.width() / count < 1) return false;
 
-    m_frameWidth = m_strip.width() / m_count;
+    m_frameWidth = m_strip.width() / count;
     m_frameHeight = m_strip.height();
     m_index = 0;
     m_parsed = true;

@@ -10,7 +10,24 @@
 #include <QImageIOHandler>
 #include <QList>
 
+#include <optional>
+
 class QIODevice;
+
+// The text header of an ANI file.
+struct AniHeader {
+    int count = 0;
+    int delayMode = 0;
+    QByteArray pictureName;
+    QList<int> delays;
+
+    // Frame i's delay as the header gives it (0 for a mode without delays).
+    int delay(int frame) const;
+};
+
+// Reads the header from the device's current position, which is left at the PNG strip; nothing
+// when the header is cut short. The strip is not read.
+std::optional<AniHeader> ReadAniHeader(QIODevice* device);
 
 class AniImageHandler : public QImageIOHandler {
 public:
@@ -42,12 +59,9 @@ private:
     bool parse();
 
     bool m_parsed = false;
-    int m_count = 0;
+    AniHeader m_header;
     int m_index = 0;
     int m_frameWidth = 0;
     int m_frameHeight = 0;
-    int m_delayMode = 0;
-    QByteArray m_pictureName;
     QImage m_strip;
-    QList<int> m_delays;
 };

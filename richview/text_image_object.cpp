@@ -62,10 +62,8 @@ void QTextImageObject::drawObject(QPainter* painter, const QRectF& rect, QTextDo
     // An animation is drawn from its view's pool (its current frame, decoded when its frames are
     // not at hand); other pictures, and an animation whose source failed, from the document.
     QPixmap pixmap;
-    if (format.property(Animated).toBool() && m_view->gifPool()->contains(name))
-        pixmap = m_view->gifPool()->currentPixmap(name);
-    else
-        pixmap = QPixmap::fromImage(ResolveDocumentImage(doc, name));
+    if (format.property(Animated).toBool()) pixmap = m_view->gifPool()->currentPixmap(name);
+    if (pixmap.isNull()) pixmap = QPixmap::fromImage(ResolveDocumentImage(doc, name));
     if (!pixmap.isNull()) {
         if (pixmap.size() != rect.size().toSize()) {
             painter->drawPixmap(rect.topLeft(), pixmap.scaledToWidth(qMax(1, qRound(rect.width())),
