@@ -17,6 +17,9 @@ case "$mode" in
     *) echo "usage: $0 [--asan|--tsan|--fuzz|--package|--long|--all]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh
+# Everything the tests use was installed just now, so the Wayland job may not skip itself: a sway
+# or XWayland that cannot start is a failure here.
+export QX_WAYLAND_REQUIRED=1
 
 jobs=$(nproc)
 configure() {

@@ -5,7 +5,8 @@
 #   while an X11 window has the focus, --quit. What is found is compared with
 #   wayland_expected.txt, which records today's limits.
 # sway refuses to run as root, so as root it runs as uid 65534 with its own XDG_RUNTIME_DIR and
-# lets root's X clients in with xhost. Exits 77 (skipped) when sway or XWayland cannot run here.
+# lets root's X clients in with xhost. Exits 77 (skipped) when sway or XWayland cannot run here,
+# unless QX_WAYLAND_REQUIRED=1 (scripts/test.sh sets it, having installed both): then that fails.
 # Usage: e2e_wayland.sh BIN_DIR OUTPUT_DIR
 set -euo pipefail
 bin="$1"
@@ -15,6 +16,10 @@ source "${here}/x_session.sh"
 qx_e2e_begin "$out"
 
 skip() {
+    if [ "${QX_WAYLAND_REQUIRED:-0}" = 1 ]; then
+        echo "FAIL: $* (sway and XWayland were installed for this run, so they must start)"
+        exit 1
+    fi
     echo "SKIP: $*"
     exit 77
 }
