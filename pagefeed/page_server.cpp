@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPage, "qx.page")
 
 namespace {
@@ -120,14 +122,16 @@ void PageServer::onNewConnection() {
         m_clients.insert(socket, c);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onGone(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this,
+                [this, socket] { onBytesWritten(socket); });
     }
 }
 
 void PageServer::onReadyRead(QTcpSocket* socket) {
     auto it = m_clients.find(socket);
     if (it == m_clients.end()) return;
-    if (it->stream) {
-        socket->readAll();  // a page has nothing more to say; what it sends is ignored
+    if (it->stream || it->answered) {
+        socket->readAll();  // one request per socket; what follows it is ignored
         return;
     }
     it->buffer += socket->read(kMaxRequestHead - it->buffer.size());
@@ -195,13 +199,13 @@ void PageServer::reply(QTcpSocket* socket, int status, const QByteArray& type,
                       "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
                       kSecurityHeaders + "Connection: close\r\n\r\n";
     socket->write(head + body);
-    // Done with it: the page opens a new connection for the next file.
-    m_clients.remove(socket);
+    // Done with it: the page opens a new connection for the next file. The socket still counts
+    // until the answer is written out and it closes (onGone), or the patience runs out (onTick).
+    Client& c = m_clients[socket];
+    c.answered = true;
+    c.since = QDateTime::currentMSecsSinceEpoch();
     socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        socket->deleteLater();
-    else
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->state() == QAbstractSocket::UnconnectedState) drop(socket);
 }
 
 void PageServer::openStream(QTcpSocket* socket, const HttpRequest& request) {
@@ -218,15 +222,42 @@ void PageServer::openStream(QTcpSocket* socket, const HttpRequest& request) {
                      kSecurityHeaders + "\r\nretry: 2000\n\n";
     if (plan.fresh) out += StreamMessage("reset", {}, "");
     for (const PageEvent& e : plan.events) out += StreamMessage("line", e.id, e.data);
+    // The resume may be the whole ring (2 MB): it is owed, not queued, and the page takes it at
+    // its own pace; only what comes after it counts against the page.
+    Client& c = m_clients[socket];
+    c.resumeOwed = out.size();
+    c.tookAt = QDateTime::currentMSecsSinceEpoch();
     writeStream(socket, out);
 }
 
 void PageServer::writeStream(QTcpSocket* socket, const QByteArray& bytes) {
-    socket->write(bytes);
-    if (socket->bytesToWrite() > kMaxQueuedBytes) {
-        qCWarning(lcPage) << "page dropped:" << socket->bytesToWrite() << "bytes waiting";
+    const auto it = m_clients.find(socket);
+    if (it == m_clients.end()) return;
+    if (it->owed.isEmpty() && socket->bytesToWrite() == 0)
+        it->tookAt = QDateTime::currentMSecsSinceEpoch();  // the patience starts now
+    it->owed += bytes;
+    feed(socket, *it);
+    const qint64 queued = it->owed.size() - it->resumeOwed + socket->bytesToWrite();
+    if (queued > kMaxQueuedBytes) {
+        qCWarning(lcPage) << "page dropped:" << queued << "bytes waiting";
         drop(socket);
     }
+}
+
+void PageServer::feed(QTcpSocket* socket, Client& client) {
+    while (!client.owed.isEmpty() && socket->bytesToWrite() < kWriteChunk) {
+        const qint64 n = std::min<qint64>(client.owed.size(), kWriteChunk);
+        if (socket->write(client.owed.constData(), n) != n) return;  // closing: drop comes
+        client.owed.remove(0, n);
+        client.resumeOwed = std::max<qint64>(0, client.resumeOwed - n);
+    }
+}
+
+void PageServer::onBytesWritten(QTcpSocket* socket) {
+    const auto it = m_clients.find(socket);
+    if (it == m_clients.end() || !it->stream) return;
+    it->tookAt = QDateTime::currentMSecsSinceEpoch();
+    feed(socket, *it);
 }
 
 void PageServer::drop(QTcpSocket* socket) {
@@ -250,10 +281,20 @@ void PageServer::onTick() {
     const bool ping = ++m_ticks % 3 == 0;  // every 15 s: lets the page and us notice a dead link
     const QList<QTcpSocket*> sockets = m_clients.keys();
     for (QTcpSocket* s : sockets) {
-        const Client c = m_clients.value(s);
-        if (c.stream) {
-            if (ping) writeStream(s, ": ping\n\n");
-        } else if (now - c.since > 10000) {
+        const auto it = m_clients.constFind(s);
+        if (it == m_clients.cend()) continue;  // dropped by an earlier one's write
+        if (it->stream) {
+            const bool waiting = !it->owed.isEmpty() || s->bytesToWrite() > 0;
+            if (waiting && now - it->tookAt > m_patienceMs) {
+                qCWarning(lcPage) << "page dropped: it took nothing for" << now - it->tookAt
+                                  << "ms";
+                drop(s);
+            } else if (ping) {
+                writeStream(s, ": ping\n\n");
+            }
+        } else if (it->answered) {
+            if (now - it->since > m_patienceMs) drop(s);  // an answer never taken
+        } else if (now - it->since > 10000) {
             drop(s);  // a head that never finished
         }
     }

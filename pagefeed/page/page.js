@@ -34,7 +34,9 @@
     let wait = 1000;
     let retryTimer = 0;
 
-    // Strip emoticons carry their frame size; their animation is set from those numbers.
+    // Strip emoticons carry their frame size; their animation is set from those numbers. The line
+    // must be in the page already: an animation made while it sits in the template belongs to the
+    // template's document, which has no running timeline, and never moves.
     function animateStrips(element) {
         for (const img of element.querySelectorAll('img.qx-strip')) {
             const frames = parseInt(img.dataset.frames, 10);
@@ -44,8 +46,10 @@
             if (!(frames > 1 && w > 0 && h > 0)) continue;
             img.style.width = w + 'px';
             img.style.height = h + 'px';
+            // Frame k shows at -k*w for the k-th share of a loop: `frames` steps that jump at the
+            // end of each share, towards a position one frame past the last, which is never shown.
             img.animate([{ objectPosition: '0px 0px' }, { objectPosition: -(w * frames) + 'px 0px' }],
-                { duration: ms * frames, iterations: Infinity, easing: 'steps(' + frames + ', jump-none)' });
+                { duration: ms * frames, iterations: Infinity, easing: 'steps(' + frames + ', jump-end)' });
         }
     }
 
@@ -73,8 +77,8 @@
         if (!element || !element.classList.contains('qx-line')) return;
         if (!kinds.has(element.dataset.kind)) return;
         hideBroken(element);
-        animateStrips(element);
         list.appendChild(element);
+        animateStrips(element);
         while (list.children.length > maxLines) list.firstElementChild.remove();
         fadeLater(element);
     }

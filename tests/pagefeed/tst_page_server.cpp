@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +44,49 @@ struct Peer {
 
 QByteArray Get(const QByteArray& target) {
     return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
+// A client that sends its request and then reads nothing. Its small window and segments keep
+// the server's side of the connection small too, so what the server sends soon waits in the
+// server rather than in the system's buffers.
+struct StalledPeer {
+    int fd = -1;
+
+    StalledPeer(quint16 port, const QByteArray& request) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        int segment = 536;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::write(fd, request.constData(), request.size()) != request.size()) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~StalledPeer() {
+        if (fd >= 0) ::close(fd);
+    }
+    StalledPeer(const StalledPeer&) = delete;
+    StalledPeer& operator=(const StalledPeer&) = delete;
+
+    // Whether the first bytes of an answer have come, leaving them unread.
+    bool answered() const {
+        char byte;
+        return fd >= 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+    }
+};
+
+// The id a page holds when it has shown everything up to the oldest kept line's predecessor:
+// resuming from it asks for every kept line.
+QByteArray IdBeforeTheRing(const EventRing& ring) {
+    const QByteArray newestId = ring.resumeFrom("").events.last().id;
+    const QByteArray epoch = newestId.left(newestId.indexOf('-'));
+    return epoch + '-' + QByteArray::number(ring.newest() - ring.size());
 }
 
 // The whole answer to a one-off request.
@@ -208,18 +252,8 @@ private slots:
 
     // A page that stops reading is dropped once a megabyte waits for it; the others keep going.
     void slowPageIsDropped() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(fd >= 0);
-        int small = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(m_port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        const QByteArray request = Get("/overlay/" + kToken + "/events");
-        QCOMPARE(::write(fd, request.constData(), request.size()),
-                 static_cast<ssize_t>(request.size()));
+        auto stalled = std::make_unique<StalledPeer>(m_port, Get("/overlay/" + kToken + "/events"));
+        QVERIFY(stalled->fd >= 0);
         QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == 1; }, 10000));
 
         Peer reader(m_port, Get("/overlay/" + kToken + "/events"));
@@ -234,11 +268,79 @@ private slots:
             ++pushed;
             QTest::qWait(0);
         }
-        ::close(fd);
+        stalled.reset();
         QCOMPARE(m_server->pageCount(), 1);
         QVERIFY(reader.socket->state() == QAbstractSocket::ConnectedState);
         m_server->pushLine(ChatLine(QStringLiteral("still here")));
         QVERIFY(reader.waitFor("still here"));
+    }
+
+    // A page coming back after a long time asks for the whole kept ring (2 MB, twice what may
+    // wait for a page): it gets all of it as it reads, and the lines that come meanwhile after it.
+    void resumeOfTheWholeRingArrives() {
+        const QString big(8 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 300; ++i) m_server->pushLine(ChatLine(big));
+        const EventRing& ring = m_server->ring();
+        QVERIFY2(ring.bytes() > 2 * PageServer::kMaxQueuedBytes - 64 * 1024,
+                 QByteArray::number(ring.bytes()).constData());
+        const int kept = ring.size();
+
+        Peer page(m_port, "GET /overlay/" + kToken + "/events HTTP/1.1\r\nLast-Event-ID: " +
+                              IdBeforeTheRing(ring) + "\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == 1; }, 10000));
+        m_server->pushLine(ChatLine(QStringLiteral("after the resume")));
+        QVERIFY2(page.waitFor("after the resume"),
+                 QByteArray::number(page.received.size()).constData());
+        QVERIFY(!page.received.contains("event: reset"));
+        QCOMPARE(page.received.count("event: line"), kept + 1);
+        QVERIFY(page.received.indexOf("after the resume") >
+                page.received.lastIndexOf(big.toUtf8()));
+        QCOMPARE(m_server->pageCount(), 1);
+    }
+
+    // A page that asks for the whole ring and then reads nothing is not dropped for what it asked
+    // for, but once it has taken nothing for the patience.
+    void stalledResumeIsDroppedAfterThePatience() {
+        const QString big(8 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 300; ++i) m_server->pushLine(ChatLine(big));
+        StalledPeer page(m_port, "GET /overlay/" + kToken + "/events HTTP/1.1\r\nLast-Event-ID: " +
+                                     IdBeforeTheRing(m_server->ring()) + "\r\n\r\n");
+        QVERIFY(page.fd >= 0);
+        QVERIFY(QTest::qWaitFor([&] { return page.answered(); }, 10000));
+        QCOMPARE(m_server->pageCount(), 1);
+        m_server->pushLine(ChatLine(QStringLiteral("one more")));
+        QCOMPARE(m_server->pageCount(), 1);
+
+        m_server->setPatience(500);
+        QVERIFY(QTest::qWaitFor([&] { return m_server->pageCount() == 0; }, 10000));
+        QCOMPARE(m_server->connectionCount(), 0);
+    }
+
+    // Answered sockets count against the bound until they close: clients that ask for a big file
+    // and never read fill it, a further one is turned away, and the patience frees them all.
+    void unreadAnswersCountUntilClosed() {
+        QTemporaryDir dir;
+        const QString css = dir.filePath(QStringLiteral("overlay.css"));
+        QFile f(css);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1024 * 1024, ' '));
+        f.close();
+        m_server->setUserCssPath(css);
+
+        std::vector<std::unique_ptr<StalledPeer>> readers;
+        for (int i = 0; i < PageServer::kMaxConnections; ++i) {
+            readers.push_back(
+                std::make_unique<StalledPeer>(m_port, Get("/overlay/" + kToken + "/overlay.css")));
+            QVERIFY(readers.back()->fd >= 0);
+            QVERIFY(QTest::qWaitFor([&] { return readers.back()->answered(); }, 10000));
+        }
+        QCOMPARE(m_server->connectionCount(), PageServer::kMaxConnections);
+        const QByteArray refused = Fetch(m_port, "/overlay/" + kToken + "/page.js");
+        QVERIFY2(refused.isEmpty(), refused.left(40).constData());
+
+        m_server->setPatience(500);
+        QVERIFY(QTest::qWaitFor([&] { return m_server->connectionCount() == 0; }, 10000));
+        QVERIFY(Fetch(m_port, "/overlay/" + kToken + "/page.js").startsWith("HTTP/1.1 200"));
     }
 
     // A line's strip facts come from the picture's header, without making its strip, and agree
