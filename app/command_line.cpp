@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "control/control_client.h"
+#include "control/control_paths.h"
 #include "control/control_protocol.h"
 
 #include <QCommandLineParser>
@@ -45,12 +46,12 @@ QString UsageText() {
     text += QStringLiteral(
         "\n  -h, --help      Show this text.\n"
         "  -v, --version   Show the version.\n\n"
-        "Exit status: 0 done, 1 the program refused or did not answer, 2 bad command line,\n"
-        "3 no program running.\n");
+        "Exit status: 0 done, 1 the program refused or did not answer (or its socket is not\n"
+        "this user's own), 2 bad command line, 3 no program running.\n");
     return text;
 }
 
-CommandLineOutcome RunCommandLine(const QStringList& arguments, const QString& socketPath) {
+CommandLineOutcome RunCommandLine(const QStringList& arguments, const ControlPlace& place) {
     CommandLineOutcome outcome;
     QCommandLineParser parser;
     // Qt's own "-platform NAME" and friends stay usable.
@@ -96,8 +97,23 @@ CommandLineOutcome RunCommandLine(const QStringList& arguments, const QString& s
     }
 
     const QByteArray word = commands.first().toLatin1();
-    const ControlReply reply =
-        socketPath.isEmpty() ? ControlReply{} : SendControlRequest(socketPath, word);
+    // A socket in a folder others can write to, or served by another user, could be anyone's:
+    // no request goes there and nothing it says is believed.
+    if (place.socketPath.isEmpty()) {
+        Print(stderr,
+              QStringLiteral("qxassistant: no trusted control socket: %1\n").arg(place.error));
+        outcome.exitCode = 1;
+        return outcome;
+    }
+    const ControlReply reply = SendControlRequest(place.socketPath, word);
+    if (reply.outcome == ControlReply::OtherUser) {
+        Print(stderr, QStringLiteral("qxassistant: %1 is served by another user (uid %2), not "
+                                     "trusted\n")
+                          .arg(place.socketPath)
+                          .arg(reply.peerUid));
+        outcome.exitCode = 1;
+        return outcome;
+    }
     if (reply.outcome == ControlReply::NotRunning) {
         Print(stderr, QStringLiteral("qxassistant: no running qxassistant to control\n"));
         outcome.exitCode = 3;

@@ -1,11 +1,11 @@
 // The program's entry point: crash capture, the command line (control commands go to the running
-// program and end here), plug-in folder, the application object, the single-instance lock, fonts,
+// program and end here), the single-instance lock, plug-in folder, the application object, fonts,
 // the file log, then the login window, the control socket and the event loop.
 #include "app/command_line.h"
 #include "app/crash_capture.h"
 #include "app/platform_choice.h"
 #include "app/quit_signals.h"
-#include "control/control_client.h"
+#include "app/single_instance.h"
 #include "control/control_paths.h"
 #include "control/control_server.h"
 #include "core/log_folder.h"
@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QLockFile>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -27,11 +26,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "qx.app", QtInfoMsg)
-
-bool RaiseRunningProgram(const QString& socketPath) {
-    return !socketPath.isEmpty() &&
-           SendControlRequest(socketPath, "raise").outcome == ControlReply::Answered;
-}
 
 }  // namespace
 
@@ -41,10 +35,15 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const ControlPlace place = FindControlPlace();
-    const CommandLineOutcome outcome = RunCommandLine(arguments, place.socketPath);
+    const CommandLineOutcome outcome = RunCommandLine(arguments, place);
     if (!outcome.startProgram) return outcome.exitCode;
     // One program per user: a plain second start brings the running one's window forward.
-    if (RaiseRunningProgram(place.socketPath)) return 0;
+    StartupClaim claim = ClaimSingleInstance(place);
+    if (!claim.message.isEmpty())
+        std::fprintf(stderr, "qxassistant: %s\n", qPrintable(claim.message));
+    if (claim.outcome == StartupClaim::Raised) return 0;
+    if (claim.outcome != StartupClaim::Start) return 1;
+    const std::unique_ptr<QLockFile> lock = std::move(claim.lock);
 
     // Qt's image-format plug-ins (GIF, WebP) may ship in a "plugins" folder beside the program.
     QCoreApplication::addLibraryPath(QStringLiteral("plugins"));
@@ -66,29 +65,6 @@ int main(int argc, char* argv[]) {
         LogWrite("%s", platformNote.toUtf8().constData());
     }
     InstallUsageReporter();
-
-    // The lock decides between two programs started at once; a killed holder's lock is stale
-    // (its process is gone), and so is the socket file it left behind.
-    std::unique_ptr<QLockFile> lock;
-    if (place.folder.isEmpty()) {
-        std::fprintf(stderr, "qxassistant: no control socket (%s)\n", qPrintable(place.error));
-    } else {
-        lock = std::make_unique<QLockFile>(place.lockPath);
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
-            if (lock->error() == QLockFile::LockFailedError) {
-                for (int i = 0; i < 50; ++i) {
-                    if (RaiseRunningProgram(place.socketPath)) return 0;
-                    QThread::msleep(100);
-                }
-                std::fprintf(stderr, "qxassistant: another qxassistant runs but does not answer\n");
-                return 1;
-            }
-            std::fprintf(stderr, "qxassistant: cannot take the lock %s\n",
-                         qPrintable(place.lockPath));
-            lock.reset();
-        }
-    }
 
     // SIGTERM and SIGINT end the program as "退出软件" does.
     QuitSignals quitSignals;

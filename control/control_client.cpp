@@ -23,7 +23,8 @@ struct Fd {
 
 }  // namespace
 
-ControlReply SendControlRequest(const QString& socketPath, const QByteArray& word, int timeoutMs) {
+ControlReply SendControlRequest(const QString& socketPath, const QByteArray& word, int timeoutMs,
+                                uid_t expectedUid) {
     ControlReply reply;
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
@@ -37,6 +38,16 @@ ControlReply SendControlRequest(const QString& socketPath, const QByteArray& wor
     // A missing socket (ENOENT) or one left behind by a killed program (ECONNREFUSED): none runs.
     if (::connect(s.fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return reply;
 
+    // Who listens, before a word is sent: the folder is ours, but a program of another user
+    // must not take our requests or answer them in place of ours.
+    ucred cred{};
+    socklen_t length = sizeof(cred);
+    if (::getsockopt(s.fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 ||
+        cred.uid != expectedUid) {
+        reply.outcome = ControlReply::OtherUser;
+        reply.peerUid = cred.uid;
+        return reply;
+    }
     reply.outcome = ControlReply::NoAnswer;
     const QByteArray request = word + '\n';
     if (::send(s.fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) !=

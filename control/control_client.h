@@ -6,13 +6,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <unistd.h>
+
 struct ControlReply {
-    enum Outcome { Answered, NotRunning, NoAnswer };
+    // OtherUser: the socket is served by a process of another user; nothing was sent to it.
+    enum Outcome { Answered, NotRunning, NoAnswer, OtherUser };
     Outcome outcome = NotRunning;
-    QByteArray line;  // the answer without its newline, when Answered
+    QByteArray line;    // the answer without its newline, when Answered
+    uid_t peerUid = 0;  // the serving process's user, when OtherUser
 };
 
 // Sends `word` (a request word) to the program listening on `socketPath`, waiting up to
 // `timeoutMs` for the answer. NotRunning when nothing listens there (no socket, or a stale one).
+// The request goes only to a server of `expectedUid` (SO_PEERCRED): the default is this process's
+// own user.
 ControlReply SendControlRequest(const QString& socketPath, const QByteArray& word,
-                                int timeoutMs = 5000);
+                                int timeoutMs = 5000, uid_t expectedUid = ::getuid());

@@ -29,8 +29,9 @@ QString ProgramControl::setPinned(bool pinned) {
     QMainForm* o = overlay();
     // Without an overlay nothing is pinned, so unpinning is always done.
     if (!o) return pinned ? kNotLoggedIn : QString();
-    // Straight to the pin, without the menu's question: the command line is the way back.
-    if (o->isFixed() != pinned) o->setFixed(pinned, true);
+    // Straight to the pin, without the menu's question: the command line is the way back. Set
+    // even when the state already says so, so the windows surely follow it.
+    o->setFixed(pinned);
     return {};
 }
 

@@ -172,7 +172,7 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     if (m_giftStack) m_giftStack->setCurrentIndex(0);
 
     m_hotKey = new GlobalHotKey(this);
-    connect(m_hotKey, &GlobalHotKey::activated, this, [this] { setFixed(!m_fixed, false); });
+    connect(m_hotKey, &GlobalHotKey::activated, this, [this] { setFixed(!m_fixed); });
     loadSettings();
 
     m_tray = new QSystemTrayIcon(this);
@@ -477,14 +477,15 @@ void QMainForm::_setHotKey(std::uint16_t modifier, std::uint16_t vKey) {
     if (m_hotKey) m_hotKey->setHotKey(modifier, vKey);
 }
 
-void QMainForm::setFixed(bool fixed, bool withGiftWindow) {
+void QMainForm::setFixed(bool fixed) {
     m_fixed = fixed;
     AssistantLogic::Instance()->SetOverlayPinned(fixed);
     qCInfo(lcForms, "overlay click-through %s", fixed ? "on" : "off");
     // On the shown window's handle: changing the widget's flags would re-create the window,
     // which some window managers refuse.
     SetClickThrough(windowHandle(), fixed);
-    if (withGiftWindow && m_giftWindow) SetClickThrough(m_giftWindow->windowHandle(), fixed);
+    // The gift window too, split or not: a pin left on it would outlive every unpin.
+    if (m_giftWindow) SetClickThrough(m_giftWindow->windowHandle(), fixed);
 }
 
 void QMainForm::setWayBackProbes(std::function<bool()> trayAvailable,
@@ -496,18 +497,22 @@ void QMainForm::setWayBackProbes(std::function<bool()> trayAvailable,
 void QMainForm::pinFromMenu() {
     const bool tray =
         m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-    const bool hotKey = m_hotKeyGrabbed ? m_hotKeyGrabbed() : (m_hotKey && m_hotKey->isGrabbed());
+    // In a Wayland session the grab fires only while an X11 window has the focus, which the
+    // host's game or desktop mostly is not: no way back to count on.
+    const bool waylandSession = IsWaylandSession();
+    const bool hotKey = !waylandSession &&
+                        (m_hotKeyGrabbed ? m_hotKeyGrabbed() : (m_hotKey && m_hotKey->isGrabbed()));
     if (tray || hotKey) {
-        setFixed(true, true);
+        setFixed(true);
         return;
     }
     // Pinned, the overlay takes no click: without a tray menu or a hot key only the command
     // line could unpin it, so the host is told so and confirms first.
     if (!m_pinQuestion) {
-        auto* question = new QPinConfirmForm();
+        auto* question = new QPinConfirmForm(waylandSession);
         QPointer<QMainForm> self(this);
         connect(question, &QPinConfirmForm::confirmed, this, [self] {
-            if (self && !self->m_fixed) self->setFixed(true, true);
+            if (self && !self->m_fixed) self->setFixed(true);
         });
         const QRect frame(mapToGlobal(QPoint(0, 0)), size());
         question->move(frame.center() - QPoint(question->width() / 2, question->height() / 2));
@@ -648,7 +653,7 @@ void QMainForm::runMenuCommand(const QString& id) {
         logic->sigLoginStatus.fire(kLoginStatusLoggedOut);
     } else if (id == QLatin1String("FIXED_MAIN_WINDOW")) {
         if (m_fixed)
-            setFixed(false, true);
+            setFixed(false);
         else
             pinFromMenu();
     } else if (id == QLatin1String("HIDE_MAIN_WINDOW")) {

@@ -129,11 +129,12 @@ public:
     void runMenuCommand(const QString& id);
     // The browser-source page the window "浏览器源" shows; owned by the login window.
     void setPageFeed(PageFeed* feed);
-    // Sets the click-through state; the gift window follows when asked (menu) and not for the
-    // hot key.
-    void setFixed(bool fixed, bool withGiftWindow);
+    // Sets the click-through state of the overlay and its gift window alike, however it is asked
+    // for (menu, hot key, command line): one state, which `isFixed` and the status report.
+    void setFixed(bool fixed);
     // What tells whether a pinned overlay can be unpinned from the desktop: a tray (for the menu)
     // and a hot key that grabbed its key. By default the system tray and the overlay's hot key.
+    // In a Wayland session the hot key never counts (IsWaylandSession).
     void setWayBackProbes(std::function<bool()> trayAvailable, std::function<bool()> hotKeyGrabbed);
     // The question "固定窗口" asks when neither exists, while it is open.
     QWidget* pinQuestion() const { return m_pinQuestion; }

@@ -7,7 +7,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-QString PinWithoutWayBackText() {
+QString PinWithoutWayBackText(bool waylandSession) {
+    if (waylandSession)
+        return QStringLiteral(
+            "固定后窗口不再响应鼠标。没有托盘图标，Wayland 会话中快捷键只在 X11 "
+            "窗口有焦点时才有效。取消固定只能：\n"
+            "· 在终端运行 qxassistant --unpin\n"
+            "· 用桌面快捷键运行 qxassistant --toggle-pin");
     return QStringLiteral(
         "固定后窗口不再响应鼠标。当前没有托盘图标，快捷键也不可用，"
         "取消固定只能通过以下方式：\n"
@@ -15,7 +21,7 @@ QString PinWithoutWayBackText() {
         "· 在设置中设置“固定/取消弹幕窗口快捷键”");
 }
 
-QPinConfirmForm::QPinConfirmForm(QWidget* parent)
+QPinConfirmForm::QPinConfirmForm(bool waylandSession, QWidget* parent)
     : QUI::QSimpleDialog(parent, QStringLiteral("QX弹幕助手－固定窗口")) {
     setAttribute(Qt::WA_TranslucentBackground);
     initFrame(QString(), QString());
@@ -31,7 +37,7 @@ QPinConfirmForm::QPinConfirmForm(QWidget* parent)
 
     m_tipLabel = findChild<QLabel*>(QStringLiteral("pinTipLabel"));
     if (m_tipLabel) {
-        m_tipLabel->setText(PinWithoutWayBackText());
+        m_tipLabel->setText(PinWithoutWayBackText(waylandSession));
         m_tipLabel->setWordWrap(true);
         // The command can be copied from here.
         m_tipLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

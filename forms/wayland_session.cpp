@@ -11,6 +11,18 @@ bool IsNativeWayland(const QString& platformName) {
 
 bool IsNativeWayland() { return IsNativeWayland(QGuiApplication::platformName()); }
 
+bool IsWaylandSession(const QString& platformName, const QString& waylandDisplay,
+                      const QString& sessionType) {
+    return IsNativeWayland(platformName) || !waylandDisplay.isEmpty() ||
+           sessionType == QLatin1String("wayland");
+}
+
+bool IsWaylandSession() {
+    return IsWaylandSession(QGuiApplication::platformName(),
+                            QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY")),
+                            QString::fromLocal8Bit(qgetenv("XDG_SESSION_TYPE")));
+}
+
 SessionCapabilities CapabilitiesOf(const QString& platformName, bool trayAvailable) {
     SessionCapabilities caps;
     const bool wayland = IsNativeWayland(platformName);

@@ -14,6 +14,13 @@ class QWindow;
 bool IsNativeWayland(const QString& platformName);
 bool IsNativeWayland();  // of the running application
 
+// Whether the desktop is a Wayland session, also when this program runs on XWayland there: a
+// native Wayland platform, WAYLAND_DISPLAY set, or XDG_SESSION_TYPE "wayland". An X11 key grab
+// then fires only while an X11 window has the focus, so the hot key cannot be counted on.
+bool IsWaylandSession(const QString& platformName, const QString& waylandDisplay,
+                      const QString& sessionType);
+bool IsWaylandSession();  // of the running application and its environment
+
 struct SessionCapabilities {
     bool keepAbove = true;  // the window system keeps a stay-on-top window above others
     bool hotKey = true;     // a global key can be grabbed

@@ -1,7 +1,8 @@
 // The command line before the program starts: which arguments start it, which end at once and
 // with which status (help, version, bad usage, a command with no program running, a command the
-// running program answers).
+// running program answers, a command with no trusted place for the socket).
 #include "app/command_line.h"
+#include "control/control_paths.h"
 #include "control/control_protocol.h"
 #include "control/control_server.h"
 
@@ -39,34 +40,49 @@ private slots:
         ControlServer server(&target);
         QVERIFY(server.listen(running));
 
+        ControlPlace toNone;
+        toNone.folder = dir.path();
+        toNone.socketPath = none;
+        ControlPlace toRunning = toNone;
+        toRunning.socketPath = running;
+        ControlPlace untrusted;
+        untrusted.error = QStringLiteral("XDG_RUNTIME_DIR: /run/x is open to other users");
+        enum Place { None, Running, Untrusted };
         struct Case {
             QStringList arguments;
-            bool toRunning;
+            Place place;
             bool start;
             int exitCode;
         };
         const QString s = QStringLiteral("--status");
         const Case cases[] = {
-            {{}, false, true, 0},
-            {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, false, true, 0},
-            {{QStringLiteral("--help")}, false, false, 0},
-            {{QStringLiteral("-h")}, false, false, 0},
-            {{QStringLiteral("--version")}, false, false, 0},
-            {{QStringLiteral("--no-such-option")}, false, false, 2},
-            {{QStringLiteral("stray")}, false, false, 2},
-            {{QStringLiteral("--pin"), QStringLiteral("--unpin")}, false, false, 2},
-            {{s}, false, false, 3},
-            {{QStringLiteral("--quit")}, false, false, 3},
-            {{s}, true, false, 0},
-            {{QStringLiteral("--unpin")}, true, false, 0},
+            {{}, None, true, 0},
+            {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, None, true, 0},
+            {{QStringLiteral("--help")}, None, false, 0},
+            {{QStringLiteral("-h")}, None, false, 0},
+            {{QStringLiteral("--version")}, None, false, 0},
+            {{QStringLiteral("--no-such-option")}, None, false, 2},
+            {{QStringLiteral("stray")}, None, false, 2},
+            {{QStringLiteral("--pin"), QStringLiteral("--unpin")}, None, false, 2},
+            {{s}, None, false, 3},
+            {{QStringLiteral("--quit")}, None, false, 3},
+            {{s}, Running, false, 0},
+            {{QStringLiteral("--unpin")}, Running, false, 0},
             // The program answered that it could not: not a success.
-            {{QStringLiteral("--pin")}, true, false, 1},
+            {{QStringLiteral("--pin")}, Running, false, 1},
+            // No folder to trust: said so, and not taken for "no program running".
+            {{s}, Untrusted, false, 1},
+            {{QStringLiteral("--unpin")}, Untrusted, false, 1},
+            // A plain start goes on: the start itself says what it found.
+            {{}, Untrusted, true, 0},
         };
         for (const Case& c : cases) {
             CommandLineOutcome outcome;
             // The client blocks; the server answers on this thread's event loop.
-            QThread* t = QThread::create(
-                [&] { outcome = RunCommandLine(c.arguments, c.toRunning ? running : none); });
+            const ControlPlace& place = c.place == Running ? toRunning
+                                        : c.place == None  ? toNone
+                                                           : untrusted;
+            QThread* t = QThread::create([&] { outcome = RunCommandLine(c.arguments, place); });
             QEventLoop loop;
             connect(t, &QThread::finished, &loop, &QEventLoop::quit);
             t->start();

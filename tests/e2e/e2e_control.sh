@@ -4,7 +4,9 @@
 #   raises the first and exits 0); --status before and after the login; --toggle-pin pins
 #   click-through (a click on the overlay reaches the window beneath, then no longer does after
 #   --unpin); --toggle-show hides and shows; --quit ends it; a socket left by a killed program
-#   does not stop the next start.
+#   does not stop the next start; a runtime folder open to others is refused (exit 1); a plain
+#   start against a stopped program gives up after about 10 s (exit 1, naming its pid), and one
+#   made while the old program ends runs once the old one is gone.
 # Usage: e2e_control.sh BIN_DIR OUTPUT_DIR
 set -euo pipefail
 bin="$1"
@@ -48,6 +50,15 @@ qx --no-such-option >/dev/null 2>&1
 rc=$?
 set -e
 [ "$rc" -eq 2 ] || qx_fail "an unknown option exited $rc, expected 2"
+# A runtime folder others can enter is not trusted: said so, exit 1 (not "none running").
+chmod 755 "$XDG_RUNTIME_DIR"
+set +e
+qx --unpin 2>"${work}/err.txt"
+rc=$?
+set -e
+chmod 700 "$XDG_RUNTIME_DIR"
+[ "$rc" -eq 1 ] || qx_fail "--unpin with an open runtime folder exited $rc, expected 1"
+grep -q "open to other users" "${work}/err.txt" || qx_fail "no reason given: $(cat "${work}/err.txt")"
 
 xev -geometry 1280x770+0+0 -event button >"${work}/xev.log" 2>&1 &
 QX_PIDS+=($!)
@@ -146,6 +157,31 @@ set -e
 listening=$(qx_log_has "control socket listening")
 start_program
 qx_wait_log "control socket listening" 30 "$listening" || qx_fail "a stale socket blocked the start"
+expect_status logged_in false
+
+# 8. A stopped program holds the lock and answers nothing: a plain start waits about 10 s in all,
+#    then names it and exits 1; the program, continued, still answers.
+kill -STOP "$app"
+SECONDS=0
+set +e
+timeout 60 "${bin}/qxassistant" 2>"${work}/err.txt"
+rc=$?
+set -e
+waited=$SECONDS
+kill -CONT "$app"
+cat "${work}/err.txt"
+[ "$rc" -eq 1 ] || qx_fail "a start against a stopped program exited $rc, expected 1"
+[ "$waited" -le 14 ] || qx_fail "a start against a stopped program waited ${waited} s"
+grep -q "pid ${app}" "${work}/err.txt" || qx_fail "the start did not name the stopped program"
+expect_status logged_in false
+
+# 9. A start made while the old program ends runs once the old one has let go of the lock.
+old=$app
+listening=$(qx_log_has "control socket listening")
+qx --quit
+start_program
+qx_wait_log "control socket listening" 30 "$listening" || qx_fail "a start during an end did not run"
+wait "$old" || qx_fail "the ended program did not exit with status 0"
 expect_status logged_in false
 qx --quit
 wait "$app" || qx_fail "the restarted program did not exit with status 0"

@@ -2,7 +2,8 @@
 # The Wayland job: the program in a headless sway session with XWayland, against qxsim.
 #   Which platform the program picks by itself; then, on XWayland: the login, --status,
 #   --toggle-pin pinning and unpinning (do clicks reach the X11 window beneath?), the hot key
-#   while an X11 window has the focus, --quit. What is found is compared with
+#   while an X11 window has the focus, "固定窗口" from the menu (it asks first: the hot key is no
+#   way back there), --quit. What is found is compared with
 #   wayland_expected.txt, which records today's limits.
 # sway refuses to run as root, so as root it runs as uid 65534 with its own XDG_RUNTIME_DIR and
 # lets root's X clients in with xhost. Exits 77 (skipped) when sway or XWayland cannot run here,
@@ -150,9 +151,22 @@ fi
 sleep 0.3
 record unpinned_click_passes_after_focus_beneath "$(click_passes)"
 shot 03-after-focus-beneath
+
+# 5. "固定窗口" from the overlay's menu (its second entry) with the hot key grabbed and no tray:
+#    the hot key fires only while an X11 window has the focus, so the menu asks first.
+asked_before=$(qx_log_has "pin question shown")
+pinned_before=$(qx_log_has "overlay click-through on")
+xdotool mousemove $((X + 60)) $((Y + 200)) click 3
+sleep 1
+xdotool mousemove $((X + 60 + 5 + 40)) $((Y + 200 + 5 + 15 + 30)) click 1
+if qx_wait_log "pin question shown" 5 "$asked_before"; then asks=yes; else asks=no; fi
+[ "$(qx_log_has "overlay click-through on")" -eq "$pinned_before" ] ||
+    qx_fail "the menu pinned at once in a Wayland session without a tray"
+record menu_pin_asks_first "$asks"
+shot 04-pin-question
 stop_program
 
-# 5. What was found against what is expected today.
+# 6. What was found against what is expected today.
 grep -v '^#' "${here}/wayland_expected.txt" | grep -v '^$' >"${work}/expected.txt"
 if ! diff -u "${work}/expected.txt" "$found"; then
     qx_fail "the Wayland session behaves differently from wayland_expected.txt (diff above)"

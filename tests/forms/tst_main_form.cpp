@@ -4,6 +4,7 @@
 #include "core/assistant_logic.h"
 #include "feed/room_feed.h"
 #include "forms/gift_message_container.h"
+#include "forms/global_hotkey.h"
 #include "forms/message_view_writer.h"
 #include "forms/qinterationform.h"
 #include "forms/qmainform.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -478,18 +480,71 @@ private slots:
         QVERIFY(giftStack->window() == &form);
     }
 
+    // One pin state for the overlay and its gift window, whichever way it is set: a pin from the
+    // menu undone by the hot key leaves neither window click-through, and an unpin (what
+    // `--unpin` does) frees both, split or merged at the time.
+    void oneStateForBothWindows() {
+        QMainForm form;
+        form.setWayBackProbes([] { return true; }, [] { return true; });
+        QWidget* gift = showSplit(form);
+        QVERIFY(gift);
+        const auto through = [](QWidget* w) {
+            return bool(w->windowHandle()->flags() & Qt::WindowTransparentForInput);
+        };
+        struct Step {
+            const char* what;
+            bool fixed;
+        };
+        const Step steps[] = {
+            {"menu", true},    {"hot key", false}, {"hot key", true}, {"unpin", false},
+            {"hot key", true}, {"merge", true},    {"unpin", false},  {"split", false},
+            {"merge", false},  {"hot key", true},  {"split", true},   {"menu", false},
+        };
+        for (const Step& step : steps) {
+            const QByteArray what = step.what;
+            if (what == "menu")
+                form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));
+            else if (what == "hot key")
+                emit form.hotKey()->activated();
+            else if (what == "unpin")
+                form.setFixed(false);
+            else
+                form._onSplitGiftMessageChecked(what == "split");
+            QVERIFY2(form.isFixed() == step.fixed, step.what);
+            QVERIFY2(through(&form) == step.fixed, step.what);
+            QVERIFY2(through(gift) == step.fixed, step.what);
+        }
+    }
+
     // "固定窗口" never strands the host: with neither a tray nor a grabbed hot key it asks first,
     // naming `qxassistant --unpin` and the hot-key setting, and pins only on "仍然固定";
-    // with either one it pins at once. Unpinning never asks.
+    // with either one it pins at once. In a Wayland session (the program on XWayland there) the
+    // grab fires only while an X11 window has the focus: the hot key alone is no way back, and
+    // the question names a desktop shortcut instead. Unpinning never asks.
     void pinningWithoutAWayBackAsksFirst() {
         struct Case {
             bool tray;
             bool hotKey;
+            const char* waylandDisplay;  // "" for an X11 session
             bool asks;
         };
         const Case cases[] = {
-            {false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+            {false, false, "", true},         {true, false, "", false},
+            {false, true, "", false},         {true, true, "", false},
+            {false, true, "wayland-1", true}, {false, false, "wayland-1", true},
+            {true, true, "wayland-1", false},
+        };
+        const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
+        const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+        const auto restore = qScopeGuard([&] {
+            for (const auto& [name, value] : {std::pair{"WAYLAND_DISPLAY", savedDisplay},
+                                              std::pair{"XDG_SESSION_TYPE", savedType}})
+                value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+        });
+        qunsetenv("XDG_SESSION_TYPE");
         for (const Case& c : cases) {
+            const bool wayland = *c.waylandDisplay != 0;
+            qputenv("WAYLAND_DISPLAY", c.waylandDisplay);
             QMainForm form;
             form.setWayBackProbes([&c] { return c.tray; }, [&c] { return c.hotKey; });
             form.show();
@@ -503,7 +558,8 @@ private slots:
             auto* label = question->findChild<QLabel*>(QStringLiteral("pinTipLabel"));
             QVERIFY(label);
             QVERIFY(label->text().contains(QStringLiteral("qxassistant --unpin")));
-            QVERIFY(label->text().contains(U("固定/取消弹幕窗口快捷键")));
+            QCOMPARE(label->text().contains(U("固定/取消弹幕窗口快捷键")), !wayland);
+            QCOMPARE(label->text().contains(QStringLiteral("Wayland")), wayland);
             QVERIFY(!(form.windowHandle()->flags() & Qt::WindowTransparentForInput));
             // Asked again, the same question comes up; cancelling leaves the overlay unpinned.
             form.runMenuCommand(QStringLiteral("FIXED_MAIN_WINDOW"));

@@ -25,6 +25,24 @@ private slots:
         }
     }
 
+    // A Wayland session is known also on XWayland, where the platform plug-in is "xcb".
+    void waylandSession() {
+        struct Case {
+            const char* platform;
+            const char* waylandDisplay;
+            const char* sessionType;
+            bool wayland;
+        } cases[] = {
+            {"xcb", "", "", false},         {"xcb", "", "x11", false},
+            {"xcb", "wayland-1", "", true}, {"xcb", "", "wayland", true},
+            {"wayland", "", "", true},      {"offscreen", "", "tty", false},
+        };
+        for (const Case& c : cases)
+            QVERIFY2(IsWaylandSession(QLatin1String(c.platform), QLatin1String(c.waylandDisplay),
+                                      QLatin1String(c.sessionType)) == c.wayland,
+                     c.platform);
+    }
+
     // The line names exactly what is missing, with the rules and the command that help.
     void limitsLine() {
         const char* kwin = "\"keep above\"";
