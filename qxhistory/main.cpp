@@ -30,9 +30,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qxhistory: no history database at %s\n", path.c_str());
         return kHistoryNoDatabase;
     }
-    // Read-only: the running program may be writing; WAL lets both go on.
+    // Read-only but for compact: the running program may be writing; WAL lets both go on.
+    const bool compact = options.command == HistoryOptions::Compact;
     SqliteDb db;
-    if (!db.open(path, SQLITE_OPEN_READONLY)) {
+    if (!db.open(path, compact ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)) {
         std::fprintf(stderr, "qxhistory: cannot open %s: %s\n", path.c_str(), db.error().c_str());
         return kHistoryNoDatabase;
     }
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
             return RunHistoryList(db.get(), stdout, stderr);
         case HistoryOptions::Recap:
             return RunHistoryRecap(db.get(), options, stdout, stderr);
+        case HistoryOptions::Compact:
+            return RunHistoryCompact(db.get(), path, stdout, stderr);
         default:
             return RunHistoryExport(db.get(), options, stdout, stderr);
     }
