@@ -37,11 +37,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qxhistory: cannot open %s: %s\n", path.c_str(), db.error().c_str());
         return kHistoryNoDatabase;
     }
-    SqliteStmt check(db.get(), "SELECT count(*) FROM sessions");
-    if (!check.ok() || check.step() != SQLITE_ROW) {
-        std::fprintf(stderr, "qxhistory: %s is not a readable history database: %s\n", path.c_str(),
-                     db.error().c_str());
-        return kHistoryNoDatabase;
+    {
+        // Finished before the command runs: compact cannot start with a statement in progress.
+        SqliteStmt check(db.get(), "SELECT count(*) FROM sessions");
+        if (!check.ok() || check.step() != SQLITE_ROW) {
+            std::fprintf(stderr, "qxhistory: %s is not a readable history database: %s\n",
+                         path.c_str(), db.error().c_str());
+            return kHistoryNoDatabase;
+        }
     }
     switch (options.command) {
         case HistoryOptions::List:
