@@ -24,18 +24,6 @@ QString csvLine(const QStringList& fields) {
 
 }  // namespace
 
-QString CsvField(const QString& text) {
-    QString t = text;
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!t.isEmpty() && formulaStarts.contains(t.front())) t.prepend(QLatin1Char('\''));
-    const bool quote = t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
-                       t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')) ||
-                       (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()));
-    if (!quote) return t;
-    t.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
 QList<InterationItemData> RowsByCount(QList<InterationItemData> rows) {
     std::stable_sort(
         rows.begin(), rows.end(),

@@ -2,18 +2,13 @@
 // The interaction window's results as text: the CSV file of the count and the song queue, and
 // the short result "复制结果" puts on the clipboard. Free of widgets.
 
+#include "core/csv_field.h"
 #include "forms/interaction_keywords.h"
 #include "forms/song_queue.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
-// One CSV field: quoted when it holds a comma, a quote, a line break or outer spaces, quotes
-// doubled. Chat text is outside input: a field that a spreadsheet would run as a formula (it
-// starts with =, +, -, @, a tab or a carriage return) gets a leading apostrophe, so the cell shows
-// the text instead of computing it.
-QString CsvField(const QString& text);
 
 // The rows highest count first; equal counts keep their order (first arrival).
 QList<InterationItemData> RowsByCount(QList<InterationItemData> rows);

@@ -58,17 +58,6 @@ void key(std::string* o, const char* name) {
 }
 }  // namespace
 
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 bool ParseHistoryKinds(const std::string& list, std::vector<HistoryKind>* kinds,
                        std::string* error) {
     kinds->clear();

@@ -6,9 +6,10 @@
 // "value" (gift); "nick" (entry); "followers"; "viewers"; "seconds" (gap).
 //
 // CSV: UTF-8 with a byte order mark (spreadsheets then read it as UTF-8), CR LF line ends, a
-// header line, every field quoted when it holds a comma, quote, CR or LF (quotes doubled). Texts
-// are the bytes as stored.
+// header line, texts as CsvField writes them: the bytes as stored, quoted when needed, and a text
+// that a spreadsheet would run as a formula behind an apostrophe.
 
+#include "core/csv_field.h"
 #include "history/history_event.h"
 
 #include <cstdint>
@@ -26,8 +27,6 @@ bool ExportHistoryJsonl(sqlite3* db, std::int64_t session, const std::vector<His
 bool ExportHistoryCsv(sqlite3* db, std::int64_t session, const std::vector<HistoryKind>& kinds,
                       const ExportSink& sink, std::string* error);
 
-// One CSV field, quoted when needed.
-std::string CsvField(const std::string& bytes);
 // "chat,gift" -> kinds; false with `error` naming an unknown kind.
 bool ParseHistoryKinds(const std::string& list, std::vector<HistoryKind>* kinds,
                        std::string* error);

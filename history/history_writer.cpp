@@ -8,11 +8,17 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 struct HistoryWriter::Db {
+    ~Db() {
+        if (writersLock >= 0) ::close(writersLock);
+    }
+    int writersLock = -1;  // see HistoryWritersLockPath
     SqliteDb db;
     std::unique_ptr<SqliteStmt> insertEvent;
     std::unique_ptr<SqliteStmt> insertSession;
@@ -23,6 +29,8 @@ struct HistoryWriter::Db {
     std::unique_ptr<SqliteStmt> giftTotal;
     std::int64_t session = 0;  // the open session's row, 0 when none
 };
+
+std::string HistoryWritersLockPath(const std::string& path) { return path + "-writers"; }
 
 std::string HistoryFaultText(int code) {
     switch (code & 0xff) {
@@ -128,6 +136,7 @@ void HistoryWriter::push(Item&& item) {
         m_queue.push_back(std::move(item));
         ++m_queuedSeq;
         if (m_queue.size() > 1) return;  // the writer is already awake for this batch
+        m_firstQueuedAt = std::chrono::steady_clock::now();
     }
     m_wake.notify_all();
 }
@@ -197,6 +206,10 @@ bool HistoryWriter::openDatabase() {
               SQLITE_ERROR);
         return false;
     }
+    // A new file reuses the space of removed sessions and gives it back (see retention). This
+    // must come first: once the write-ahead log is set, the header is written and the setting no
+    // longer changes the file (`qxhistory compact` converts an older file).
+    if (HistoryVersion(db.get()) == 0) db.exec("PRAGMA auto_vacuum=INCREMENTAL");
     {
         SqliteStmt wal(db.get(), "PRAGMA journal_mode=WAL");
         if (!wal.ok() || wal.step() != SQLITE_ROW || wal.bytesAt(0) != "wal") {
@@ -207,14 +220,13 @@ bool HistoryWriter::openDatabase() {
     // In WAL mode NORMAL keeps every committed batch across a crash of the program.
     db.exec("PRAGMA synchronous=NORMAL");
     // The writer appends at the ends of its tables and touches few pages per batch: a small page
-    // cache (256 KiB, not the default 2 MB) costs it nothing measurable and keeps the program small.
+    // cache (256 KiB, not the default 2 MB) costs it nothing measurable and keeps the program
+    // small.
     db.exec("PRAGMA cache_size=-256");
     if (m_options.maxPageCount > 0) {
         const std::string limit = "PRAGMA max_page_count=" + std::to_string(m_options.maxPageCount);
         db.exec(limit.c_str());
     }
-    // A new file reuses the space of removed sessions and gives it back (see retention).
-    if (HistoryVersion(db.get()) == 0) db.exec("PRAGMA auto_vacuum=INCREMENTAL");
     std::string error;
     if (!MigrateHistory(db.get(), &error)) {
         goOff(error,
@@ -226,10 +238,20 @@ bool HistoryWriter::openDatabase() {
                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count();
+    m_db->writersLock =
+        ::open(HistoryWritersLockPath(m_options.path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool alone = m_db->writersLock >= 0 && ::flock(m_db->writersLock, LOCK_EX | LOCK_NB) == 0;
+    // Alone, every session without an end was left by a run that could not end it; with another
+    // program recording, one of them is its session and all are left as they are.
+    if (alone && !CloseUnendedHistorySessions(db.get(), &error)) {
+        goOff("ending earlier sessions: " + error, db.errorCode());
+        return false;
+    }
     if (!ApplyHistoryRetention(db.get(), m_options.retention, now, &error)) {
         goOff("retention: " + error, db.errorCode());
         return false;
     }
+    if (m_db->writersLock >= 0) ::flock(m_db->writersLock, LOCK_SH);
     m_db->insertEvent = std::make_unique<SqliteStmt>(
         db.get(),
         "INSERT INTO events(session_id, ts_ms, kind, nick, text, gift, count, value, number)"
@@ -361,9 +383,10 @@ void HistoryWriter::run() {
     for (;;) {
         m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty() && m_stop) break;
-        // Gather for up to one batch time after the first item, unless told to stop.
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.batchMs);
+        // Gather for up to one batch time after the first item arrived, unless told to stop.
+        // Counted from its arrival, not from now: what came in while the last batch was being
+        // written has waited that long already.
+        const auto deadline = m_firstQueuedAt + std::chrono::milliseconds(m_options.batchMs);
         m_wake.wait_until(lock, deadline, [&] { return m_stop || m_flushAsked; });
         m_flushAsked = false;
         std::deque<Item> batch;

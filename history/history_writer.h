@@ -1,8 +1,9 @@
 #pragma once
 // The history's writer thread: takes sessions and events from a queue filled on any thread
 // (the GUI thread, in the program) and writes them to the database with its own connection, one
-// transaction per batch. A batch holds what arrived within 250 ms of its first item, so a crash
-// loses at most that. The thread that queues never touches the disk.
+// transaction per batch. A batch is written 250 ms after its first item arrived (or as soon as
+// the write before it is done, when that took longer), so a crash loses at most what arrived in
+// the last 250 ms and one write. The thread that queues never touches the disk.
 //
 // Faults (a damaged file, a lock held by another program, a read-only file or folder, a full
 // disk, any failed write) turn the history off for the rest of the run: one log line, the queue
@@ -12,6 +13,7 @@
 #include "history/history_event.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -93,11 +95,11 @@ private:
     std::condition_variable m_batchDone;  // a batch was handled
     std::deque<Item> m_queue;
     bool m_stop = false;
-    bool m_flushAsked = false;
-    bool m_ready =
-        false;  // the file is open (or the history off)      // flush(): write what is queued now
-    std::uint64_t m_queuedSeq = 0;  // items queued so far
-    std::uint64_t m_doneSeq = 0;    // items handled (written or dropped) so far
+    bool m_flushAsked = false;                              // flush(): write what is queued now
+    bool m_ready = false;                                   // the file is open (or the history off)
+    std::chrono::steady_clock::time_point m_firstQueuedAt;  // when the queue last filled
+    std::uint64_t m_queuedSeq = 0;                          // items queued so far
+    std::uint64_t m_doneSeq = 0;  // items handled (written or dropped) so far
     std::atomic<bool> m_off{false};
     std::atomic<bool> m_offDamaged{false};
     std::string m_offReason;
@@ -109,6 +111,11 @@ private:
     Db* m_db = nullptr;  // writer thread only
     std::thread m_thread;
 };
+
+// Every writer of the file at `path` holds a shared flock on this file for as long as it runs,
+// so one that gets it exclusively knows no other program is recording into the file (the lock of
+// a program that crashed went with it).
+std::string HistoryWritersLockPath(const std::string& path);
 
 // The reason text for a SQLite result code, as the log line and the recap window show it.
 std::string HistoryFaultText(int sqliteCode);

@@ -2,10 +2,18 @@
 
 #include "history/history_export.h"
 #include "history/history_recap.h"
+#include "history/history_retention.h"
+#include "history/history_writer.h"
+#include "history/sqlite_db.h"
 
 #include <QDateTime>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 std::string timeText(std::int64_t ms) {
@@ -31,6 +39,13 @@ int resolve(sqlite3* db, const HistoryOptions& o, std::int64_t* id, std::FILE* e
     const bool badName =
         o.session != "last" && o.session.find_first_not_of("0123456789") != std::string::npos;
     return badName ? kHistoryUsage : kHistoryNoSession;
+}
+
+std::int64_t fileBytes(sqlite3* db) {
+    SqliteStmt q(db,
+                 "SELECT (SELECT page_count FROM pragma_page_count()) *"
+                 " (SELECT page_size FROM pragma_page_size())");
+    return q.ok() && q.step() == SQLITE_ROW ? q.intAt(0) : 0;
 }
 }  // namespace
 
@@ -101,5 +116,33 @@ int RunHistoryExport(sqlite3* db, const HistoryOptions& o, std::FILE* out, std::
         std::fprintf(err, "qxhistory: %s\n", error.empty() ? "write failed" : error.c_str());
         return kHistoryNoDatabase;
     }
+    return kHistoryDone;
+}
+
+int RunHistoryCompact(sqlite3* db, const std::string& path, std::FILE* out, std::FILE* err) {
+    // Held for the whole rewrite: a program that starts meanwhile waits for it before recording.
+    const int lock =
+        ::open(HistoryWritersLockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        std::fprintf(err, "qxhistory: cannot compact: %s: %s\n",
+                     HistoryWritersLockPath(path).c_str(), std::strerror(errno));
+        return kHistoryNoDatabase;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(err, "qxhistory: a program is recording into %s; compact it once that ends\n",
+                     path.c_str());
+        ::close(lock);
+        return kHistoryNoDatabase;
+    }
+    const std::int64_t before = fileBytes(db);
+    std::string error;
+    const bool ok = CompactHistory(db, &error);
+    ::close(lock);
+    if (!ok) {
+        std::fprintf(err, "qxhistory: cannot compact: %s\n", error.c_str());
+        return kHistoryNoDatabase;
+    }
+    std::fprintf(out, "compacted: %lld -> %lld bytes\n", static_cast<long long>(before),
+                 static_cast<long long>(fileBytes(db)));
     return kHistoryDone;
 }

@@ -42,11 +42,14 @@ bool ParseHistoryOptions(const std::vector<std::string>& args, HistoryOptions* o
                 o->command = HistoryOptions::Recap;
             else if (arg == "export")
                 o->command = HistoryOptions::Export;
+            else if (arg == "compact")
+                o->command = HistoryOptions::Compact;
             else {
                 *error = "unknown command " + arg;
                 return false;
             }
-        } else if (o->command != HistoryOptions::List && !haveSession) {
+        } else if (o->command != HistoryOptions::List && o->command != HistoryOptions::Compact &&
+                   !haveSession) {
             o->session = arg;
             haveSession = true;
         } else {
@@ -77,14 +80,17 @@ std::string HistoryUsage() {
     return "usage: qxhistory [--db FILE] list\n"
            "       qxhistory [--db FILE] recap [ID|last] [--json]\n"
            "       qxhistory [--db FILE] export [ID|last] --format jsonl|csv [--kinds KINDS]\n"
+           "       qxhistory [--db FILE] compact\n"
            "Reads the session history the program keeps (history.sqlite3 in its data folder).\n"
            "  list     the sessions, newest first\n"
            "  recap    the figures of one session (default: the last)\n"
            "  export   one session's events in arrival order on standard output\n"
+           "  compact  give the space of removed sessions back to the disk (best while the\n"
+           "           program is closed: it holds the file while it runs)\n"
            "  --db FILE     another database\n"
            "  --json        recap as one JSON object\n"
            "  --format F    jsonl (one object per event) or csv (UTF-8 with BOM)\n"
            "  --kinds LIST  only these kinds, comma-separated: chat,gift,entry,follow,viewers,gap\n"
-           "Exit status: 0 done, 1 bad command line, 2 the database cannot be read (or the\n"
-           "output written), 3 no such session.\n";
+           "Exit status: 0 done, 1 bad command line, 2 the database cannot be read or\n"
+           "compacted (or the output written), 3 no such session.\n";
 }

@@ -2,6 +2,7 @@
 // qxhistory [--db FILE] list
 // qxhistory [--db FILE] recap [ID|last] [--json]
 // qxhistory [--db FILE] export [ID|last] --format jsonl|csv [--kinds chat,gift,...]
+// qxhistory [--db FILE] compact
 
 #include "history/history_event.h"
 
@@ -12,12 +13,13 @@
 enum HistoryExit {
     kHistoryDone = 0,
     kHistoryUsage = 1,       // bad command line
-    kHistoryNoDatabase = 2,  // the database cannot be opened or read, or the output written
+    kHistoryNoDatabase = 2,  // the database cannot be opened, read or compacted, or the output
+                             // written
     kHistoryNoSession = 3,   // no such session (or none at all)
 };
 
 struct HistoryOptions {
-    enum Command { None, List, Recap, Export } command = None;
+    enum Command { None, List, Recap, Export, Compact } command = None;
     std::string db;  // empty: history.sqlite3 in the data folder
     std::string session = "last";
     bool json = false;               // recap

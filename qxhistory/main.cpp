@@ -30,23 +30,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qxhistory: no history database at %s\n", path.c_str());
         return kHistoryNoDatabase;
     }
-    // Read-only: the running program may be writing; WAL lets both go on.
+    // Read-only but for compact: the running program may be writing; WAL lets both go on.
+    const bool compact = options.command == HistoryOptions::Compact;
     SqliteDb db;
-    if (!db.open(path, SQLITE_OPEN_READONLY)) {
+    if (!db.open(path, compact ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)) {
         std::fprintf(stderr, "qxhistory: cannot open %s: %s\n", path.c_str(), db.error().c_str());
         return kHistoryNoDatabase;
     }
-    SqliteStmt check(db.get(), "SELECT count(*) FROM sessions");
-    if (!check.ok() || check.step() != SQLITE_ROW) {
-        std::fprintf(stderr, "qxhistory: %s is not a readable history database: %s\n", path.c_str(),
-                     db.error().c_str());
-        return kHistoryNoDatabase;
+    {
+        // Finished before the command runs: compact cannot start with a statement in progress.
+        SqliteStmt check(db.get(), "SELECT count(*) FROM sessions");
+        if (!check.ok() || check.step() != SQLITE_ROW) {
+            std::fprintf(stderr, "qxhistory: %s is not a readable history database: %s\n",
+                         path.c_str(), db.error().c_str());
+            return kHistoryNoDatabase;
+        }
     }
     switch (options.command) {
         case HistoryOptions::List:
             return RunHistoryList(db.get(), stdout, stderr);
         case HistoryOptions::Recap:
             return RunHistoryRecap(db.get(), options, stdout, stderr);
+        case HistoryOptions::Compact:
+            return RunHistoryCompact(db.get(), path, stdout, stderr);
         default:
             return RunHistoryExport(db.get(), options, stdout, stderr);
     }

@@ -3,7 +3,8 @@
 # for 25 s (or QX_HISTORY_SECONDS), then the host goes off the air; the program, logged in to 10001 under Xvfb, is logged
 # out from the overlay's menu, which shows the recap window "本场回顾" by itself (the session had
 # gifts); then the program is ended. `qxhistory export last --format jsonl` must hold exactly the
-# room events qxsim says it sent, and the recap's total value the value of the gifts it sent.
+# room events qxsim says it sent, the recap's total value the value of the gifts it sent, and the
+# new file must give removed sessions' space back.
 # Usage: e2e_history.sh BIN_DIR OUTPUT_DIR   (QX_HISTORY_SECONDS=600 streams 10 minutes)
 set -euo pipefail
 bin="$1"
@@ -69,4 +70,8 @@ echo "qxsim: ${tally#*sent room events }"
 echo "stored ${stored} events, recap total value ${total}"
 [ "$stored" -eq "$sent" ] || qx_fail "stored ${stored} events, qxsim sent ${sent}"
 [ "$total" -eq "$value" ] || qx_fail "the recap's total value ${total}, qxsim's gifts ${value}"
+# The program's new file gives the space of removed sessions back (incremental auto-vacuum, 2).
+vacuum=$(python3 -c 'import sqlite3, sys
+print(sqlite3.connect(sys.argv[1]).execute("PRAGMA auto_vacuum").fetchone()[0])' "$db")
+[ "$vacuum" -eq 2 ] || qx_fail "the new history file has auto_vacuum ${vacuum}, not incremental"
 echo "PASS"

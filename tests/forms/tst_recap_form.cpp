@@ -42,6 +42,8 @@ HistoryEvent Num(HistoryKind kind, std::int64_t at, int n) {
     return e;
 }
 
+const char kFormula[] = "=HYPERLINK(\"http://x\",\"点我\")";
+
 // Two sessions: a short, quiet one, then a 2-hour one with gifts.
 void WriteFixture(const QString& path) {
     HistoryWriterOptions o;
@@ -60,7 +62,9 @@ void WriteFixture(const QString& path) {
     w.startSession(s);
     w.add(Num(HistoryKind::Follow, 500, 1200));
     const char* nicks[] = {"快乐的小鱼", "追梦少年", "甜甜圈", "夜猫子", "奶茶续命"};
-    for (int i = 0; i < 300; ++i) w.add(Chat(1000 + i * 20000, nicks[i % 5], "主播好厉害"));
+    // One viewer types a formula: the exported file must show it, not run it.
+    for (int i = 0; i < 300; ++i)
+        w.add(Chat(1000 + i * 20000, nicks[i % 5], i == 7 ? kFormula : "主播好厉害"));
     w.add(Gift(60000, "快乐的小鱼", "火箭", 1, 500));
     w.add(Gift(60500, "快乐的小鱼", "火箭", 1, 500));
     w.add(Gift(90000, "追梦少年", "鲜花", 30, 0));
@@ -117,7 +121,9 @@ private slots:
         QCOMPARE(csv.count('\n'), 6);  // the header and five gifts
         QFile chat(files[1]);
         QVERIFY(chat.open(QIODevice::ReadOnly));
-        QCOMPARE(chat.readAll().count('\n'), 301);
+        const QByteArray chatCsv = chat.readAll();
+        QCOMPARE(chatCsv.count('\n'), 301);
+        QVERIFY(chatCsv.contains(",chat,甜甜圈,\"'=HYPERLINK(\"\"http://x\"\",\"\"点我\"\")\",,"));
 
         // An earlier session picked from the list.
         form.load(1);

@@ -160,6 +160,8 @@ private slots:
             {"two\nlines", "\"two\nlines\""},
             {"cr\r", "\"cr\r\""},
             {std::string("nul\0x", 5), std::string("nul\0x", 5)},
+            {std::string("=\xff", 2), std::string("'=\xff", 3)},  // the guard keeps the bytes
+            {std::string("\0=", 2), std::string("\0=", 2)},
         };
         for (const Case& c : cases) QCOMPARE(CsvField(c.in), c.out);
 
@@ -173,6 +175,52 @@ private slots:
                  7);  // the header, 5 gifts and one quoted LF
         QVERIFY(csv.find(",gift," + CsvField(kHostile) + ",,火箭,3,1500,,,\r\n") !=
                 std::string::npos);
+    }
+
+    // A chat text a spreadsheet would run is shown as text in the CSV files; JSON lines keep it
+    // exactly.
+    void csvShowsFormulasAsTextJsonLinesKeepThem() {
+        struct Case {
+            std::string text, field;
+        };
+        const Case cases[] = {
+            {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+            {"+1", "'+1"},
+            {"-1+2", "'-1+2"},
+            {"@SUM(A1)", "'@SUM(A1)"},
+            {"\t=1", "'\t=1"},
+            {"\r=1", "\"'\r=1\""},
+            {"a=1", "a=1"},
+        };
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("formulas.sqlite3")).toStdString();
+        {
+            HistoryWriterOptions o;
+            o.path = path;
+            HistoryWriter w(o, nullptr);
+            HistorySessionStart s;
+            s.startedMs = T0;
+            w.startSession(s);
+            for (const Case& c : cases) w.add(Ev(HistoryKind::Chat, 1000, c.text, c.text));
+        }
+        SqliteDb db;
+        QVERIFY(db.open(path, SQLITE_OPEN_READONLY));
+        std::string csv, jsonl, error;
+        QVERIFY(ExportHistoryCsv(
+            db.get(), 1, {}, [&](const std::string& s) { return csv += s, true; }, &error));
+        QVERIFY(ExportHistoryJsonl(
+            db.get(), 1, {}, [&](const std::string& s) { return jsonl += s, true; }, &error));
+        const QList<QByteArray> lines = QByteArray::fromStdString(jsonl).split('\n');
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            QCOMPARE(CsvField(c.text), c.field);
+            QVERIFY2(
+                csv.find(",chat," + c.field + ',' + c.field + ",,,,,,\r\n") != std::string::npos,
+                c.text.c_str());
+            const QJsonObject o = QJsonDocument::fromJson(lines[int(i)]).object();
+            QCOMPARE(o.value(QStringLiteral("text")).toString().toStdString(), c.text);
+            QCOMPARE(o.value(QStringLiteral("nick")).toString().toStdString(), c.text);
+        }
     }
 
     void jsonLinesKeysAndText() {

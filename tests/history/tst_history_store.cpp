@@ -5,6 +5,7 @@
 #include "history/history_store.h"
 #include "history/sqlite_db.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -291,6 +292,44 @@ private slots:
         SqliteStmt s(db.get(), "SELECT ended_ms FROM sessions");
         QCOMPARE(s.step(), SQLITE_ROW);
         QVERIFY(!s.isNull(0));  // the end of the run ended the session
+    }
+
+    // What arrives while a slow batch is being written goes into the next batch 250 ms after it
+    // arrived, not 250 ms after that write: a crash loses at most what arrived in the last
+    // 250 ms and one write.
+    void anEventWaitsOneBatchTimeEvenBehindASlowWrite() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.sqlite3"));
+        HistoryWriterOptions options = Options(path);
+        options.busyTimeoutMs = 5000;
+        HistoryWriter writer(options, nullptr);
+        HistorySessionStart session;
+        writer.startSession(session);
+        writer.flush();
+        SqliteDb other;
+        QVERIFY(other.open(path.toStdString(), SQLITE_OPEN_READWRITE));
+        QElapsedTimer clock;
+        auto waitUntil = [&clock](qint64 ms) {
+            QTest::qWait(int(qMax<qint64>(0, ms - clock.elapsed())));
+        };
+        // Another program holds the write lock: the first batch's write waits for it.
+        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+        clock.start();
+        HistoryEvent first;
+        first.text = "first";
+        writer.add(first);
+        waitUntil(options.batchMs + 50);
+        QCOMPARE(Events(path).size(), std::size_t(0));  // the first write is under way, waiting
+        const qint64 secondAt = clock.elapsed();
+        HistoryEvent second;
+        second.text = "second";
+        writer.add(second);
+        // The first write ends within a batch time of the second event's arrival.
+        waitUntil(secondAt + options.batchMs - 80);
+        QVERIFY(other.exec("COMMIT"));
+        // One write of a single event takes far less than the 100 ms allowed here.
+        waitUntil(secondAt + options.batchMs + 100);
+        QCOMPARE(Events(path).size(), std::size_t(2));
     }
 
     void twoProgramsWritingOneFileKeepItWhole() {

@@ -1,9 +1,14 @@
-// qxhistory: exit statuses on bad input, and a recording by qxroom --history against qxsim read
-// back by qxhistory and compared with what qxsim says it sent.
+// qxhistory: exit statuses on bad input, compacting, and a recording by qxroom --history against
+// qxsim read back by qxhistory and compared with what qxsim says it sent.
+#include "history/history_schema.h"
+#include "history/history_settings.h"
 #include "history/history_writer.h"
+#include "history/sqlite_db.h"
 #include "tests/support/sim_process.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -100,6 +105,8 @@ private slots:
             {{d}, 1},
             {{d, missing, QStringLiteral("list")}, 2},
             {{d, garbage, QStringLiteral("list")}, 2},
+            {{d, garbage, QStringLiteral("compact")}, 2},
+            {{d, db, QStringLiteral("compact"), QStringLiteral("1")}, 1},
             {{d, db, QStringLiteral("recap"), QStringLiteral("99")}, 3},
             {{d, empty, QStringLiteral("recap"), QStringLiteral("last")}, 3},
             {{d, db, QStringLiteral("list")}, 0},
@@ -107,6 +114,7 @@ private slots:
             {{d, db, QStringLiteral("export"), QStringLiteral("1"), QStringLiteral("--format"),
               QStringLiteral("csv")},
              0},
+            {{d, db, QStringLiteral("compact")}, 0},
         };
         for (const Case& c : cases) {
             const Run run = Tool(QStringLiteral("qxhistory"), c.args);
@@ -120,6 +128,73 @@ private slots:
         QFile f(garbage);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(4096, 'g'));
+    }
+
+    // A file made before new files gave removed sessions' space back: compact shrinks it and
+    // sets it to shrink from then on, the sessions kept as they were.
+    void compactShrinksAnOlderFile() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("old.sqlite3")).toStdString();
+        auto pragma = [&path](const char* sql) {
+            SqliteDb db;
+            if (!db.open(path, SQLITE_OPEN_READONLY)) return std::int64_t(-1);
+            SqliteStmt q(db.get(), sql);
+            return q.ok() && q.step() == SQLITE_ROW ? q.intAt(0) : std::int64_t(-1);
+        };
+        {
+            // As such a file was made: the write-ahead log first, then the tables.
+            SqliteDb db;
+            QVERIFY(db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+            QVERIFY(db.exec("PRAGMA journal_mode=WAL"));
+            std::string error;
+            QVERIFY2(MigrateHistory(db.get(), &error), error.c_str());
+        }
+        QCOMPARE(pragma("PRAGMA auto_vacuum"), 0);
+        HistoryWriterOptions o;
+        o.path = path;
+        o.retention = HistoryRetentionFrom(0, 0);
+        {
+            HistoryWriter w(o, nullptr);
+            for (int host = 1; host <= 2; ++host) {
+                HistorySessionStart s;
+                s.hostNumber = host;
+                s.startedMs = 1700000000000 + host;
+                w.startSession(s);
+                for (int i = 0; i < 1000; ++i) {
+                    HistoryEvent e;
+                    e.tsMs = s.startedMs + i;
+                    e.text = std::string(1000, 'x');
+                    w.add(e);
+                }
+                w.endSession(s.startedMs + 1000);
+            }
+        }
+        o.retention.maxBytes = 1500000;  // room for one session: the older one goes
+        { HistoryWriter w(o, nullptr); }
+        const qint64 before = QFileInfo(QString::fromStdString(path)).size();
+        QVERIFY(pragma("PRAGMA freelist_count") > 0);  // the space is kept, not given back
+
+        const QString db = QString::fromStdString(path);
+        const QStringList compact = {QStringLiteral("--db"), db, QStringLiteral("compact")};
+        {
+            // Not while a program records into the file: it would wait, then give up.
+            HistoryWriter recorder(o, nullptr);
+            recorder.flush();
+            const Run refused = Tool(QStringLiteral("qxhistory"), compact);
+            QCOMPARE(refused.exitCode, 2);
+            QVERIFY(refused.err.contains("recording"));
+            QCOMPARE(QFileInfo(db).size(), before);
+        }
+        const Run run = Tool(QStringLiteral("qxhistory"), compact);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const qint64 after = QFileInfo(db).size();
+        QVERIFY2(after < before * 2 / 3,
+                 qPrintable(QStringLiteral("%1 -> %2: ").arg(before).arg(after) +
+                            QString::fromUtf8(run.out)));
+        QCOMPARE(pragma("PRAGMA auto_vacuum"), 2);  // incremental from now on
+        QCOMPARE(pragma("PRAGMA freelist_count"), 0);
+        QCOMPARE(pragma("SELECT count(*) FROM events"), 1000);
+        QCOMPARE(pragma("SELECT host_number FROM sessions"), 2);
     }
 
     void recordedStreamMatchesWhatTheSimulatorSent() {
@@ -187,8 +262,8 @@ private slots:
                  tally.captured(3).toLongLong());
     }
 
-    // A SIGKILL in the middle of a stream loses at most the batch being gathered (250 ms of
-    // events, 50 at 200 a second) and what was still on its way; the file stays whole.
+    // A SIGKILL in the middle of a stream loses at most what arrived in the last 250 ms and one
+    // write before it; the file stays whole.
     void killedRecorderLosesAtMostTheLastBatch() {
         QTemporaryDir dir;
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
@@ -205,6 +280,7 @@ private slots:
         room.start();
         QVERIFY(sim.waitForLog(QRegularExpression(QStringLiteral("traffic on")), 30000));
         QTest::qWait(6000);  // a few seconds of stream
+        const qint64 killedAt = QDateTime::currentMSecsSinceEpoch();
         ::kill(static_cast<pid_t>(room.processId()), SIGKILL);
         QVERIFY(room.waitForFinished(10000));
         const QRegularExpression tallyLine(QStringLiteral("sent room events total=(\\d+)"));
@@ -222,8 +298,18 @@ private slots:
         const long long stored = jsonl.out.count('\n');
         qInfo("sent %lld, stored %lld, lost %lld", sent, stored, sent - stored);
         QVERIFY(stored > 0 && stored <= sent);
-        // 50 events in the batch being gathered, as many again being written or on their way.
-        QVERIFY2(sent - stored <= 100, qPrintable(QStringLiteral("lost %1").arg(sent - stored)));
+        // Events are stored in arrival order, stamped with their arrival, and come every 5 ms:
+        // the first one lost arrived right after the newest one stored. Nothing that arrived
+        // more than 250 ms and one write (far less than the 100 ms allowed here) before the kill
+        // is lost.
+        const QList<QByteArray> lines = jsonl.out.trimmed().split('\n');
+        const qint64 newest = qint64(
+            QJsonDocument::fromJson(lines.last()).object().value(QStringLiteral("ts")).toDouble());
+        qInfo("the newest event stored arrived %lld ms before the kill", killedAt - newest);
+        QVERIFY2(stored == sent || killedAt - newest <= 250 + 100 + 5,
+                 qPrintable(QStringLiteral("lost %1 events of the last %2 ms")
+                                .arg(sent - stored)
+                                .arg(killedAt - newest)));
         const Run recap =
             Tool(QStringLiteral("qxhistory"), {QStringLiteral("--db"), db, QStringLiteral("recap"),
                                                QStringLiteral("last"), QStringLiteral("--json")});
