@@ -33,12 +33,14 @@
 #include "richview/rich_text_edit.h"
 #include "web/link_health.h"
 #include "web/network_proxy.h"
+#include "xmlui/elided_label.h"
 #include "xmlui/factory_registry.h"
 #include "xmlui/layout_widget.h"
 #include "xmlui/xml_menu_ex.h"
 #include "xmlui/xml_ui.h"
 
 QX_XMLUI_USE(QRichTextEdit)
+QX_XMLUI_USE(QElidedLabel)
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -593,11 +595,19 @@ void QMainForm::merge() {
     if (m_giftSplit) m_giftSplit->show();
 }
 
+void QMainForm::setHostName(const std::string& nickname) {
+    // Cut to 7 characters; narrower still when the meter and the follower count crowd the
+    // header, with the name as tooltip then.
+    const QString name = ElideText(nickname, 7);
+    if (auto* label = qobject_cast<QUI::QElidedLabel*>(m_nickNameLabel))
+        label->setFullText(name);
+    else if (m_nickNameLabel)
+        m_nickNameLabel->setText(name);
+}
+
 void QMainForm::_onLoginStatus(int status) {
     if (status == kLoginStatusLoggedIn) {
-        if (m_nickNameLabel)
-            m_nickNameLabel->setText(
-                ElideText(AssistantLogic::Instance()->GetHostInfo().nickname, 7));
+        setHostName(AssistantLogic::Instance()->GetHostInfo().nickname);
         if (m_tray) m_tray->show();
     } else if (status == kLoginStatusLoggedOut) {
         if (m_tray) m_tray->hide();
@@ -752,8 +762,8 @@ void QMainForm::setRoomEvents(RoomEvents* events) {
 void QMainForm::setHistoryStore(HistoryStore* store) {
     m_history = store;
     if (!store) return;
-    // Runs on the GUI thread after each join, once the store has read the room's earlier chatters
-    // on a pool thread; lines before that get no "首次".
+    // Runs on the GUI thread after a join to a room the history holds earlier sessions of, once
+    // the store has read their chatters on a pool thread; lines before that get no "首次".
     connect(store, &HistoryStore::knownViewersLoaded, this,
             [this](int, const KnownViewers& viewers) {
                 QSet<QString> nicknames;

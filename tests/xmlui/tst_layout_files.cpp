@@ -66,7 +66,8 @@ QList<LayoutCase> cases() {
                 QSize(280, 480),
                 layoutWidgets("clientWidget contentWidget userInfoWidget hUserInfoWidget "
                               "publicChatWidget") +
-                    labels("nickNameLabel userAmountLabel tipTextLabel giftSplit activityLabel") +
+                    named("QElidedLabel", "QUI::QElidedLabel", words("nickNameLabel")) +
+                    labels("userAmountLabel tipTextLabel giftSplit activityLabel") +
                     buttons("btnInteraction") +
                     named("QStackedWidget", "QStackedWidget",
                           words("publicChatStacedWidget giftStacedWidget")) +
