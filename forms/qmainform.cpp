@@ -115,6 +115,8 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     if (m_activityLabel) {
         m_activityLabel->setText(ActivityText(0));
         m_activityLabel->installEventFilter(this);  // the tooltip is drawn when asked for
+        // It moves with its column too (the counts' widths move the column).
+        if (QWidget* column = m_activityLabel->parentWidget()) column->installEventFilter(this);
     }
     m_activityTimer.setInterval(1000);
     connect(&m_activityTimer, &QTimer::timeout, this, &QMainForm::updateActivity);
@@ -785,7 +787,8 @@ void QMainForm::startSession() {
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_giftView && event->type() == QEvent::Resize && m_giftCover)
         m_giftCover->setFixedSize(m_giftView->size());
-    if (watched == m_activityLabel && event->type() == QEvent::Move) {
+    if (m_activityLabel && event->type() == QEvent::Move &&
+        (watched == m_activityLabel || watched == m_activityLabel->parentWidget())) {
         // Where the meter is (the follower count arriving moves it), for scripts that point at it.
         const QPoint at = m_activityLabel->mapTo(this, m_activityLabel->rect().center());
         qCInfo(lcForms, "overlay activity label at %d,%d", at.x(), at.y());

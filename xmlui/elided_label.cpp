@@ -57,9 +57,8 @@ void QElidedLabel::changeEvent(QEvent* event) {
 
 void QElidedLabel::elide() {
     if (m_fullText.isNull()) return;
-    const QString shown =
-        QFontMetrics(font()).elidedText(m_fullText, Qt::ElideRight, contentsRect().width() -
-                                                                        2 * margin());
+    const QString shown = QFontMetrics(font()).elidedText(m_fullText, Qt::ElideRight,
+                                                          contentsRect().width() - 2 * margin());
     if (shown != text()) setText(shown);
     setToolTip(shown == m_fullText ? QString() : m_fullText);
 }

@@ -146,8 +146,9 @@ void TestActivityMeter::peakOfMinutesNobodyRead() {
         meter.reset(kStart);
         for (const Burst& b : c.bursts) meter.add(kStart + b.second * 1000LL, b.count);
         meter.perMinute(kStart + c.readAtSecond * 1000LL);
-        QVERIFY2(meter.peak() == c.peak,
-                 qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.name)).arg(meter.peak())));
+        QVERIFY2(
+            meter.peak() == c.peak,
+            qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.name)).arg(meter.peak())));
     }
 }
 

@@ -2,6 +2,7 @@
 // the 500-line clear, skin restyling, gifts merged and split, the interaction counter opened from
 // it, pinning, split and merge, and logout.
 #include "core/assistant_logic.h"
+#include "core/text_utils.h"
 #include "feed/room_feed.h"
 #include "forms/gift_message_container.h"
 #include "forms/message_view_writer.h"
@@ -21,10 +22,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 
 namespace {
 
@@ -390,21 +391,24 @@ private slots:
     void hostNameBesideTheCounts() {
         struct Case {
             const char* name;
+            const char* nickname;
             int followers;
             int messages;  // in the last minute
         };
         const Case cases[] = {
-            {"no follower count yet, a quiet room", -1, 0},
-            {"a usual room", 12345, 132},
-            {"the widest counts", 9999999, 9999},
+            {"no follower count yet, a quiet room", "一二三四五六七", -1, 0},
+            {"a usual room", "一二三四五六七", 12345, 132},
+            {"the widest counts", "一二三四五六七", 9999999, 9999},
+            // Cut to seven characters and "...", wider than the header has room for.
+            {"a longer name", "一二三四五六七八九十", 9999999, 9999},
         };
-        const QString host = U("一二三四五六七");
         for (const Case& c : cases) {
+            const QString host = ElideText(c.nickname, 7);
             RoomFeed feed;
             QMainForm form(&feed);
             std::int64_t now = 1'000'000;
             form.setActivityClock([&now] { return now; });
-            form.setHostName(host.toStdString());
+            form.setHostName(c.nickname);
             if (c.followers >= 0) {
                 auto follow = std::make_unique<netpacket::PacketFollowInfo>();
                 follow->followerCount = c.followers;

@@ -399,6 +399,7 @@ private slots:
                 store.onSessionStarted(earlier);
                 if (c.before == OtherRoom) store.onChatLine(Chat("甲", "hi"));
                 store.onSessionEnded();
+                SettleReads();  // that join's read is over before the next join
             }
             store.onSessionStarted(Session());
             SettleReads();

@@ -65,7 +65,7 @@ QList<LayoutCase> cases() {
     all.append({"qmainform",
                 QSize(280, 480),
                 layoutWidgets("clientWidget contentWidget userInfoWidget hUserInfoWidget "
-                              "publicChatWidget") +
+                              "roomCountsWidget publicChatWidget") +
                     named("QElidedLabel", "QUI::QElidedLabel", words("nickNameLabel")) +
                     labels("userAmountLabel tipTextLabel giftSplit activityLabel") +
                     buttons("btnInteraction") +
