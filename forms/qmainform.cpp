@@ -598,8 +598,8 @@ void QMainForm::merge() {
 }
 
 void QMainForm::setHostName(const std::string& nickname) {
-    // Cut to 7 characters; narrower still when the meter and the follower count crowd the
-    // header, with the name as tooltip then.
+    // Cut to 7 characters; the label cuts it further (with the name as tooltip) only when the
+    // header cannot fit it beside the counts.
     const QString name = ElideText(nickname, 7);
     if (auto* label = qobject_cast<QUI::QElidedLabel*>(m_nickNameLabel))
         label->setFullText(name);
