@@ -9,9 +9,26 @@ void ActivityMeter::reset(std::int64_t nowMs) {
     m_peak = 0;
 }
 
-// Moves the newest bucket up to `second`, emptying the buckets it passes over.
+int ActivityMeter::windowReading(std::int64_t lastSecond, std::int64_t endMs) {
+    long long sum = 0;  // buckets after the newest are not counted yet: they read 0
+    for (std::int64_t s = lastSecond - kWindowSeconds + 1; s <= std::min(lastSecond, m_second); ++s)
+        sum += bucket(s);
+    // A full minute once the session is that old; before, the time there was (at least 1 s).
+    const std::int64_t spanMs =
+        std::clamp<std::int64_t>(endMs - m_startMs, 1000, kWindowSeconds * 1000);
+    const int reading = int((sum * 60'000 + spanMs / 2) / spanMs);
+    if (endMs - m_startMs >= kPeakMinSpanMs) m_peak = std::max(m_peak, reading);
+    return reading;
+}
+
+// Moves the newest bucket up to `second`, emptying the buckets it passes over. The seconds up to
+// `second` are over by then: each minute ending with one of them goes into the peak, whether or
+// not anyone asked for a reading (the overlay reads only while it is shown). A minute that ends
+// more than a minute after the newest bucket holds nothing.
 void ActivityMeter::advance(std::int64_t second) {
     if (second <= m_second) return;
+    const std::int64_t lastFull = std::min(second - 1, m_second + kWindowSeconds - 1);
+    for (std::int64_t s = m_second; s <= lastFull; ++s) windowReading(s, (s + 1) * 1000);
     const std::int64_t steps = std::min<std::int64_t>(second - m_second, kHistorySeconds);
     for (std::int64_t s = second - steps + 1; s <= second; ++s) bucket(s) = 0;
     m_second = second;
@@ -28,15 +45,7 @@ void ActivityMeter::add(std::int64_t nowMs, int count) {
 
 int ActivityMeter::perMinute(std::int64_t nowMs) {
     advance(nowMs / 1000);
-    const std::int64_t first = m_second - kWindowSeconds + 1;  // the window's oldest bucket
-    long long sum = 0;
-    for (std::int64_t s = first; s <= m_second; ++s) sum += bucket(s);
-    // A full minute once the session is that old; before, the time there was (at least 1 s).
-    const std::int64_t spanMs =
-        std::clamp<std::int64_t>(nowMs - m_startMs, 1000, kWindowSeconds * 1000);
-    const int reading = int((sum * 60'000 + spanMs / 2) / spanMs);
-    if (nowMs - m_startMs >= kPeakMinSpanMs) m_peak = std::max(m_peak, reading);
-    return reading;
+    return windowReading(m_second, nowMs);
 }
 
 QList<int> ActivityMeter::sparkline(std::int64_t nowMs) {

@@ -25,7 +25,8 @@ public:
     // Messages per minute over the last 60 s; before 60 s have passed since the start, over the
     // time there was, scaled to a minute. Also updates the peak.
     int perMinute(std::int64_t nowMs);
-    // The highest reading so far in this session.
+    // The highest reading so far in this session: of every minute that ended with a second
+    // gone by (counted from the buckets, read or not), and of every reading asked for.
     int peak() const { return m_peak; }
     // The last 10 minutes as per-minute rates, 10 s a point, oldest first; points from before the
     // start read 0.
@@ -33,6 +34,9 @@ public:
 
 private:
     void advance(std::int64_t second);
+    // The per-minute reading of the minute ending with `lastSecond`, as at `endMs`; raises the
+    // peak.
+    int windowReading(std::int64_t lastSecond, std::int64_t endMs);
     int& bucket(std::int64_t second) {
         return m_buckets[std::size_t(((second % kHistorySeconds) + kHistorySeconds) %
                                      kHistorySeconds)];

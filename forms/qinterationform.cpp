@@ -64,8 +64,9 @@ QInterationForm::QInterationForm(QWidget* parent, RoomFeed* feed)
     setMinimumSize(260, 240);
     setObjectName(QStringLiteral("clientMainForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A separate top-level window without a task-bar button, like the overlay.
-    setWindowFlags(windowFlags() | Qt::SplashScreen | Qt::FramelessWindowHint);
+    // A separate top-level window without a task-bar button, kept above like the overlay: window
+    // managers keep a tool window above a game (a splash-screen one not everywhere).
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMouseTracking(true);
     setWindowTitle(QStringLiteral("QX直播弹幕助手－互动"));
     new EdgeResizer(this, [this](const QPoint& pos) { return hitAt(pos); });

@@ -33,12 +33,14 @@
 #include "richview/rich_text_edit.h"
 #include "web/link_health.h"
 #include "web/network_proxy.h"
+#include "xmlui/elided_label.h"
 #include "xmlui/factory_registry.h"
 #include "xmlui/layout_widget.h"
 #include "xmlui/xml_menu_ex.h"
 #include "xmlui/xml_ui.h"
 
 QX_XMLUI_USE(QRichTextEdit)
+QX_XMLUI_USE(QElidedLabel)
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -113,6 +115,8 @@ QMainForm::QMainForm(RoomFeed* feed, QWidget* parent)
     if (m_activityLabel) {
         m_activityLabel->setText(ActivityText(0));
         m_activityLabel->installEventFilter(this);  // the tooltip is drawn when asked for
+        // It moves with its column too (the counts' widths move the column).
+        if (QWidget* column = m_activityLabel->parentWidget()) column->installEventFilter(this);
     }
     m_activityTimer.setInterval(1000);
     connect(&m_activityTimer, &QTimer::timeout, this, &QMainForm::updateActivity);
@@ -598,11 +602,19 @@ void QMainForm::merge() {
     if (m_giftSplit) m_giftSplit->show();
 }
 
+void QMainForm::setHostName(const std::string& nickname) {
+    // Cut to 7 characters; the label cuts it further (with the name as tooltip) only when the
+    // header cannot fit it beside the counts.
+    const QString name = ElideText(nickname, 7);
+    if (auto* label = qobject_cast<QUI::QElidedLabel*>(m_nickNameLabel))
+        label->setFullText(name);
+    else if (m_nickNameLabel)
+        m_nickNameLabel->setText(name);
+}
+
 void QMainForm::_onLoginStatus(int status) {
     if (status == kLoginStatusLoggedIn) {
-        if (m_nickNameLabel)
-            m_nickNameLabel->setText(
-                ElideText(AssistantLogic::Instance()->GetHostInfo().nickname, 7));
+        setHostName(AssistantLogic::Instance()->GetHostInfo().nickname);
         if (m_tray) m_tray->show();
     } else if (status == kLoginStatusLoggedOut) {
         if (m_tray) m_tray->hide();
@@ -757,8 +769,8 @@ void QMainForm::setRoomEvents(RoomEvents* events) {
 void QMainForm::setHistoryStore(HistoryStore* store) {
     m_history = store;
     if (!store) return;
-    // Runs on the GUI thread after each join, once the store has read the room's earlier chatters
-    // on a pool thread; lines before that get no "首次".
+    // Runs on the GUI thread after a join to a room the history holds earlier sessions of, once
+    // the store has read their chatters on a pool thread; lines before that get no "首次".
     connect(store, &HistoryStore::knownViewersLoaded, this,
             [this](int, const KnownViewers& viewers) {
                 QSet<QString> nicknames;
@@ -780,7 +792,8 @@ void QMainForm::startSession() {
 bool QMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_giftView && event->type() == QEvent::Resize && m_giftCover)
         m_giftCover->setFixedSize(m_giftView->size());
-    if (watched == m_activityLabel && event->type() == QEvent::Move) {
+    if (m_activityLabel && event->type() == QEvent::Move &&
+        (watched == m_activityLabel || watched == m_activityLabel->parentWidget())) {
         // Where the meter is (the follower count arriving moves it), for scripts that point at it.
         const QPoint at = m_activityLabel->mapTo(this, m_activityLabel->rect().center());
         qCInfo(lcForms, "overlay activity label at %d,%d", at.x(), at.y());

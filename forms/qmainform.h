@@ -83,6 +83,8 @@ public:
     QLabel* activityLabel() const { return m_activityLabel; }
     const QTimer& activityTimer() const { return m_activityTimer; }
     void setActivityMeterShown(bool shown);
+    // The header's host name (the login sets it).
+    void setHostName(const std::string& nickname);
     // The tooltip's text: the 10-minute sparkline and the session's peak.
     QString activityTooltip();
     // The meter's clock (milliseconds, monotonic); tests give their own.

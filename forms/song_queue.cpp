@@ -15,11 +15,13 @@ bool SongQueue::add(const QString& title, const QString& nick) {
     const QString key = titleKey(title);
     if (key.isEmpty()) return false;
     auto it = m_rows.find(key);
-    if (it != m_rows.end()) {
+    if (it != m_rows.end() && !it->request.played) {
         if (it->request.askers.contains(nick)) return false;
         it->request.askers.append(nick);
         return true;
     }
+    // New, or asked for again after it was played: a new request at the end of the waiting rows
+    // (the played row gives way, its askers were served).
     Row row;
     row.request.key = key;
     row.request.title = title.trimmed();

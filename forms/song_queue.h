@@ -4,7 +4,8 @@
 // viewers who asked (each nickname once) and who asked first. Rows run first-come, or round-robin
 // by the first requester: everyone's first song, then everyone's second, and so on. A song's round
 // is fixed when it arrives, so marking played or removing never reorders the rest. Played rows
-// are kept, struck through, below the rows still waiting, in the order they were played.
+// are kept, struck through, below the rows still waiting, in the order they were played, until the
+// song is asked for again: then it waits again, as a new request by its new asker.
 // Owned by the overlay, so it outlives the interaction window; GUI thread only.
 
 #include <QHash>
@@ -31,7 +32,7 @@ public:
     static QString titleOf(const QString& keyword);
 
     // One viewer's request; returns false when nothing changed (empty title, a repeat by a
-    // viewer already counted).
+    // viewer already counted while the song waits).
     bool add(const QString& title, const QString& nick);
     bool markPlayed(const QString& key);
     bool remove(const QString& key);

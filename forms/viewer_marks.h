@@ -2,7 +2,8 @@
 // Which small mark a chat line's viewer gets: "新" on a viewer's first line of the session, or
 // "首次" on the first line of a viewer never seen in this host's room in any stored session.
 // Viewers are nicknames (chat carries no user id). The stored viewers come in once, at the join,
-// as an in-memory set from the history store; without history there is no "首次", only "新".
+// as an in-memory set from the history store, and only when it holds an earlier session of the
+// room; without one (history off, or the room's first session) there is no "首次", only "新".
 // Lookups are hash lookups, never a query. GUI thread only.
 
 #include <QSet>

@@ -64,28 +64,41 @@ void HistoryStore::startNewDatabase() {
     if (m_inSession) m_writer->startSession(m_session);
 }
 
-KnownViewers HistoryStore::QueryKnownViewers(const std::string& path, int roomId,
-                                             std::int64_t beforeSession) {
-    KnownViewers nicks;
+std::optional<KnownViewers> HistoryStore::QueryKnownViewers(const std::string& path, int roomId,
+                                                            std::int64_t beforeSession) {
     SqliteDb db;
-    if (!db.open(path, SQLITE_OPEN_READONLY)) return nicks;
+    if (!db.open(path, SQLITE_OPEN_READONLY)) return std::nullopt;
+    // Without an earlier session of the room nobody is known, but nobody is new to it either.
+    SqliteStmt earlier(db.get(), "SELECT 1 FROM sessions WHERE room_id=? AND id<? LIMIT 1");
+    if (!earlier.ok()) return std::nullopt;
+    earlier.bindInt(1, roomId);
+    earlier.bindInt(2, beforeSession);
+    if (earlier.step() != SQLITE_ROW) return std::nullopt;
     SqliteStmt q(db.get(),
                  "SELECT DISTINCT nick FROM chatters WHERE session_id IN"
                  " (SELECT id FROM sessions WHERE room_id=? AND id<?)");
+    if (!q.ok()) return std::nullopt;
     q.bindInt(1, roomId);
     q.bindInt(2, beforeSession);
-    while (q.ok() && q.step() == SQLITE_ROW) nicks.insert(q.bytesAt(0));
+    KnownViewers nicks;
+    int rc = SQLITE_DONE;
+    while ((rc = q.step()) == SQLITE_ROW) nicks.insert(q.bytesAt(0));
+    // A read that fails part way knows only some: every other viewer would look new.
+    if (rc != SQLITE_DONE) return std::nullopt;
     return nicks;
 }
 
 void HistoryStore::loadKnownViewers(int roomId, std::function<void(const KnownViewers&)> done,
                                     QObject* context) {
-    read<std::shared_ptr<const KnownViewers>>(
+    read<std::shared_ptr<const std::optional<KnownViewers>>>(
         context,
         [roomId](const std::string& path, std::int64_t current) {
-            return std::make_shared<const KnownViewers>(QueryKnownViewers(path, roomId, current));
+            return std::make_shared<const std::optional<KnownViewers>>(
+                QueryKnownViewers(path, roomId, current));
         },
-        [done](const std::shared_ptr<const KnownViewers>& viewers) { done(*viewers); });
+        [done](const std::shared_ptr<const std::optional<KnownViewers>>& viewers) {
+            if (*viewers) done(**viewers);
+        });
 }
 
 QString HistoryStore::DefaultPath() { return DataFolder() + QStringLiteral("history.sqlite3"); }
@@ -121,7 +134,13 @@ void HistoryStore::onSessionStarted(const RoomSession& session) {
     if (isOff()) return;
     const int room = s.roomId;
     loadKnownViewers(
-        room, [this, room](const KnownViewers& viewers) { emit knownViewersLoaded(room, viewers); },
+        room,
+        [this, room](const KnownViewers& viewers) {
+            // Gone off while reading (the list may be partial or from a damaged file), or read
+            // for a join that is over: nothing to mark against.
+            if (isOff() || !m_inSession || m_session.roomId != room) return;
+            emit knownViewersLoaded(room, viewers);
+        },
         this);
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -76,18 +77,20 @@ public:
 
     // Nicknames that chatted in earlier sessions of the same room (the room's host), read once
     // at each join; knownViewersLoaded() tells them on the GUI thread. Also callable directly:
-    // `done` runs on the GUI thread unless `context` is gone.
+    // `done` runs on the GUI thread unless `context` is gone, and only with a list to mark
+    // against (see QueryKnownViewers).
     void loadKnownViewers(int roomId, std::function<void(const KnownViewers&)> done,
                           QObject* context);
     // Nicknames that chatted in sessions of `roomId` filed before session `beforeSession` (any
-    // thread).
-    static KnownViewers QueryKnownViewers(const std::string& path, int roomId,
-                                          std::int64_t beforeSession);
+    // thread); none when the file holds no such session or cannot be read whole.
+    static std::optional<KnownViewers> QueryKnownViewers(const std::string& path, int roomId,
+                                                         std::int64_t beforeSession);
 
 signals:
     // GUI thread, once: the history is off for this run.
     void historyOff(const QString& reason);
-    // GUI thread: the known viewers of the room joined at `roomId`, read after the join.
+    // GUI thread: the known viewers of the room joined at `roomId`, read after the join. Not
+    // told on a room's first session, nor when the history is off or went off while reading.
     void knownViewersLoaded(int roomId, const KnownViewers& viewers);
 
 private:

@@ -74,6 +74,10 @@ xdotool search --onlyvisible --name "^QX弹幕助手－设置\$" >/dev/null 2>&1
 # 2. A count: qxsim's song requests, topics and votes fill the sorted list.
 xdotool mousemove $((OX + 245)) $((OY + 20)) click 1  # 互动
 counter=$(qx_wait_window "QX直播弹幕助手－互动" 10) || qx_fail "互动 did not show the interaction window"
+# A stay-on-top tool window like the overlay (window managers do not all keep a splash one above).
+xprop -id "$counter" _NET_WM_WINDOW_TYPE _NET_WM_STATE | tr '\n' ' ' |
+    grep -q "_NET_WM_WINDOW_TYPE_UTILITY.*_NET_WM_STATE_ABOVE" ||
+    qx_fail "the interaction window is not a stay-on-top tool window: $(xprop -id "$counter" _NET_WM_WINDOW_TYPE _NET_WM_STATE)"
 eval "$(xdotool getwindowgeometry --shell "$counter")"
 xdotool mousemove $((X + 239)) $((Y + 20)) click 1  # 开始统计
 qx_wait_log "interaction count started" 5 || qx_fail "the count did not start"

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,7 @@ private slots:
     void steadyRates();
     void silenceAndBursts();
     void peakAndSparkline();
+    void peakOfMinutesNobodyRead();
 };
 
 // A fixed rate reads within a few percent of itself at every second once 10 s have passed, and
@@ -85,9 +87,10 @@ void TestActivityMeter::peakAndSparkline() {
     for (int s = 60; s < 120; ++s) meter.add(kStart + s * 1000, 4);
     const int busy = meter.perMinute(kStart + 120'000);
     QVERIFY(busy >= 235 && busy <= 245);
-    QCOMPARE(meter.peak(), busy);
+    // The minute of 60..119 s exactly, though the reading at 120.123 s missed a message of it.
+    QCOMPARE(meter.peak(), 240);
     QCOMPARE(meter.perMinute(kStart + 300'000), 0);
-    QCOMPARE(meter.peak(), busy);  // the session's best stays
+    QCOMPARE(meter.peak(), 240);  // the session's best stays
 
     const QList<int> points = meter.sparkline(kStart + 300'000);
     QCOMPARE(points.size(), ActivityMeter::kSparkPoints);
@@ -108,6 +111,45 @@ void TestActivityMeter::peakAndSparkline() {
     meter.reset(kStart + 400'000);
     QCOMPARE(meter.peak(), 0);
     QCOMPARE(meter.sparkline(kStart + 400'000).count(0), ActivityMeter::kSparkPoints);
+}
+
+// The overlay reads the meter only while it is shown: a burst while it is hidden still makes the
+// session's peak, from the counts kept per second.
+void TestActivityMeter::peakOfMinutesNobodyRead() {
+    struct Burst {
+        int second;  // since the start
+        int count;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Burst> bursts;
+        int readAtSecond;
+        int peak;
+    };
+    const auto trickle = [] {
+        std::vector<Burst> b{{90, 300}};
+        for (int s = 100; s < 1000; s += 10) b.push_back({s, 1});
+        return b;
+    }();
+    const Case cases[] = {
+        {"a burst, then silence", {{90, 300}}, 600, 300},
+        // The best minute holds the burst and the five messages of 100..140 s; read long after
+        // the ten minutes of history forgot it.
+        {"a burst, then a trickle", trickle, 1000, 305},
+        {"two bursts a minute apart, never in one minute", {{70, 100}, {130, 150}}, 900, 150},
+        {"two bursts within a minute", {{70, 100}, {129, 150}}, 900, 250},
+        // Readings count from 10 s on: 50 messages over the first 10.877 s.
+        {"a burst in the first seconds", {{2, 50}}, 300, 276},
+    };
+    for (const Case& c : cases) {
+        ActivityMeter meter;
+        meter.reset(kStart);
+        for (const Burst& b : c.bursts) meter.add(kStart + b.second * 1000LL, b.count);
+        meter.perMinute(kStart + c.readAtSecond * 1000LL);
+        QVERIFY2(
+            meter.peak() == c.peak,
+            qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.name)).arg(meter.peak())));
+    }
 }
 
 QTEST_MAIN(TestActivityMeter)

@@ -27,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QWindow>
 
 #include <memory>
 
@@ -80,6 +81,7 @@ private slots:
     void keywordPage();
     void rowHoverAndClick();
     void opacityAndSkinStyle();
+    void keptAboveAsAToolWindow();
     void resizeAndEdges();
     void layoutFilesCanNameTheRichView();
     void countsWhatTheFeedHandsOut();
@@ -442,6 +444,17 @@ void TestInterationForm::opacityAndSkinStyle() {
     QInterationForm other(m_overlay.get());
     QCOMPARE(other.opacity(), 150);
     QCOMPARE(other.skin(), 1);
+}
+
+// A frameless tool window that stays above, like the overlay (window managers keep that type
+// above a game).
+void TestInterationForm::keptAboveAsAToolWindow() {
+    QCOMPARE(m_form->windowType(), Qt::Tool);
+    QVERIFY(m_form->windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QVERIFY(m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(m_form->windowHandle()->type(), Qt::Tool);
 }
 
 void TestInterationForm::resizeAndEdges() {

@@ -2,6 +2,7 @@
 // the 500-line clear, skin restyling, gifts merged and split, the interaction counter opened from
 // it, pinning, split and merge, and logout.
 #include "core/assistant_logic.h"
+#include "core/text_utils.h"
 #include "feed/room_feed.h"
 #include "forms/gift_message_container.h"
 #include "forms/global_hotkey.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 
 namespace {
 
@@ -359,8 +361,20 @@ private slots:
 
         form.hide();
         QVERIFY(!form.activityTimer().isActive());
+        // A burst while hidden, long after the first minute: nothing reads the meter, and yet
+        // it is the session's peak once the overlay is back.
+        now += 200'000;
+        auto burst = std::make_unique<netpacket::PacketPublicChat>();
+        for (int i = 0; i < 300; ++i) {
+            burst->contents.push_back("go");
+            burst->nicknames.push_back("viewer");
+        }
+        feed.Push(0x0203, 0x8011, std::move(burst));
+        DrainFeed(feed);
+        now += 120'000;
         form.show();
         QVERIFY(form.activityTimer().isActive());
+        QVERIFY(form.activityTooltip().contains(U("本场峰值：300条/分")));
         // The settings window's box hides it and stops the timer, and brings it back.
         AssistantLogic::Instance()->sigShowActivityMeterChecked(false);
         QVERIFY(!form.activityTimer().isActive());
@@ -371,6 +385,75 @@ private slots:
         // A new session starts the meter again.
         form.startSession();
         QCOMPARE(label->text(), U("0条/分"));
+    }
+
+    // The header beside the meter and the follower count at their widest: a 7-character host
+    // name is whole, or cut with "…" and the whole name as its tooltip; never clipped, never
+    // under the counts.
+    void hostNameBesideTheCounts() {
+        struct Case {
+            const char* name;
+            const char* nickname;
+            int followers;
+            int messages;  // in the last minute
+        };
+        const Case cases[] = {
+            {"no follower count yet, a quiet room", "一二三四五六七", -1, 0},
+            {"a usual room", "一二三四五六七", 12345, 132},
+            {"the widest counts", "一二三四五六七", 9999999, 9999},
+            // Cut to seven characters and "...", wider than the header has room for.
+            {"a longer name", "一二三四五六七八九十", 9999999, 9999},
+        };
+        for (const Case& c : cases) {
+            const QString host = ElideText(c.nickname, 7);
+            RoomFeed feed;
+            QMainForm form(&feed);
+            std::int64_t now = 1'000'000;
+            form.setActivityClock([&now] { return now; });
+            form.setHostName(c.nickname);
+            if (c.followers >= 0) {
+                auto follow = std::make_unique<netpacket::PacketFollowInfo>();
+                follow->followerCount = c.followers;
+                feed.Push(0xA002, 3, std::move(follow));
+            }
+            now += 60'000;
+            auto chat = std::make_unique<netpacket::PacketPublicChat>();
+            for (int i = 0; i < c.messages; ++i) {
+                chat->contents.push_back("hi");
+                chat->nicknames.push_back("viewer");
+            }
+            if (c.messages > 0) feed.Push(0x0203, 0x8011, std::move(chat));
+            DrainFeed(feed);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QLabel* meter = form.activityLabel();
+            QTRY_COMPARE(meter->text(), QStringLiteral("%1条/分").arg(c.messages));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+            auto* name = form.findChild<QLabel*>(U("nickNameLabel"));
+            QVERIFY(name);
+            const QString shown = name->text();
+            const QString what = U(c.name) + U(": ") + shown + U(" in ") +
+                                 QString::number(name->contentsRect().width()) + U(" px");
+            QVERIFY2(name->fontMetrics().horizontalAdvance(shown) <= name->contentsRect().width(),
+                     qPrintable(what));
+            if (shown != host) {
+                QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() >= 3, qPrintable(what));
+                QVERIFY2(host.startsWith(shown.chopped(1)), qPrintable(what));
+                QCOMPARE(name->toolTip(), host);
+            } else {
+                QVERIFY2(name->toolTip().isEmpty(), qPrintable(what));
+            }
+            // The counts keep their whole texts, right of the name.
+            for (QLabel* count : {meter, form.userAmountLabel()}) {
+                if (count->isHidden()) continue;
+                QVERIFY2(count->width() >= count->fontMetrics().horizontalAdvance(count->text()),
+                         qPrintable(what + U(", ") + count->text()));
+                const int left = count->mapTo(&form, QPoint(0, 0)).x();
+                QVERIFY2(name->mapTo(&form, QPoint(name->width(), 0)).x() <= left,
+                         qPrintable(what + U(", ") + count->text()));
+            }
+        }
     }
 
     // "新" is drawn before the name on a viewer's first line only; with a history store's set,
@@ -416,36 +499,51 @@ private slots:
     }
 
     // "首次" comes from the history store: a viewer who chatted in an earlier session of the room
-    // gets none, a newcomer gets one, once the store has read the room after the join.
+    // gets none, a newcomer gets one, once the store has read the room after the join. In the
+    // room's first session nobody is new to a room the history knows: no "首次" at all.
     void firstVisitMarksFromTheHistory() {
         QTemporaryDir dir;
         HistoryStore store(dir.filePath(U("h.sqlite3")));
         QSignalSpy loaded(&store, &HistoryStore::knownViewersLoaded);
-        RoomSession session;
-        session.hostNumber = 10001;
-        session.roomId = 5001;
-        ChatLine earlier;
-        earlier.message.nickname = "甲";
-        earlier.message.content = "hi";
-        store.onSessionStarted(session);
-        store.onChatLine(earlier);
-        store.onSessionEnded();
-        QTRY_COMPARE(loaded.count(), 1);
-
         RoomFeed feed;
         QMainForm form(&feed);
         form.setHistoryStore(&store);
+        form.viewerMarks().setMarkNew(false);  // only "首次" here
+        RoomSession session;
+        session.hostNumber = 10001;
+        session.roomId = 5001;
+        auto chat = [&](const char* text) {
+            auto packet = std::make_unique<netpacket::PacketPublicChat>();
+            for (const char* nick : {"甲", "乙"}) {
+                packet->contents.push_back(text);
+                packet->nicknames.push_back(nick);
+            }
+            feed.Push(0x0203, 0x8011, std::move(packet));
+            DrainFeed(feed);
+        };
+
         form.startSession();
         store.onSessionStarted(session);
-        QTRY_COMPARE(loaded.count(), 2);
+        // The store's read of the room is over and told (or not).
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(!form.viewerMarks().hasHistory());
+        ChatLine earlier;
+        earlier.message.nickname = "甲";
+        earlier.message.content = "hi";
+        store.onChatLine(earlier);
+        chat("first");
+        const QString first = form.chatView()->document()->toPlainText();
+        QVERIFY(first.contains(U("甲：first")) && first.contains(U("乙：first")));
+        QVERIFY(!first.contains(U("\uFFFC 甲：first")) && !first.contains(U("\uFFFC 乙：first")));
+        store.onSessionEnded();
+
+        form.startSession();
+        store.onSessionStarted(session);
+        QTRY_COMPARE(loaded.count(), 1);
         QVERIFY(form.viewerMarks().hasHistory());
-        auto chat = std::make_unique<netpacket::PacketPublicChat>();
-        for (const char* nick : {"甲", "乙"}) {
-            chat->contents.push_back("again");
-            chat->nicknames.push_back(nick);
-        }
-        feed.Push(0x0203, 0x8011, std::move(chat));
-        DrainFeed(feed);
+        chat("again");
         const QString text = form.chatView()->document()->toPlainText();
         QVERIFY(text.contains(U("甲：again")) && !text.contains(U("\uFFFC 甲：again")));
         QVERIFY(text.contains(U("\uFFFC 乙：again")));

@@ -90,6 +90,18 @@ void TestSongQueue::order() {
          O::FirstCome,
          {{'a', "X", "a"}, {'a', "Y", "b"}, {'r', "x", ""}, {'a', "X", "c"}},
          {u("Y×1"), u("X×1")}},
+        {"a played song asked for again waits again, at the end",
+         O::FirstCome,
+         {{'a', "X", "a"}, {'a', "Y", "b"}, {'p', "x", ""}, {'a', "X", "c"}},
+         {u("Y×1"), u("X×1")}},
+        {"its first asker may ask for a played song again",
+         O::FirstCome,
+         {{'a', "X", "a"}, {'a', "Y", "b"}, {'p', "X", ""}, {'a', " x", "a"}},
+         {u("Y×1"), u("x×1")}},
+        {"round-robin: a played song asked for again takes its new asker's next round",
+         O::RoundRobin,
+         with(rr, {{'p', "A1", ""}, {'a', "A1", "C"}}),
+         {u("B1×1"), u("C1×1"), u("A2×1"), u("B2×1"), u("A1×1")}},
         {"a second asker keeps the row's place",
          O::RoundRobin,
          {{'a', "A1", "A"}, {'a', "A2", "A"}, {'a', "B1", "B"}, {'a', "A2", "B"}},
@@ -123,6 +135,13 @@ void TestSongQueue::firstAskerAndTitle() {
     QCOMPARE(r->askers, (QStringList{u("小明"), u("小红")}));
     QVERIFY(q.markPlayed(r->key));
     QVERIFY(!q.markPlayed(SongQueue::titleKey(u("晴天"))));  // already played
+    // Asked for again: waiting, with its new asker first.
+    QVERIFY(q.add(u("晴天"), u("小刚")));
+    r = q.find(SongQueue::titleKey(u("晴天")));
+    QVERIFY(r && !r->played);
+    QCOMPARE(r->firstBy, u("小刚"));
+    QCOMPARE(r->askers, QStringList{u("小刚")});
+    QVERIFY(q.markPlayed(r->key));
     QVERIFY(!q.remove(u("nothing")));
     q.clear();
     QCOMPARE(q.size(), 0);

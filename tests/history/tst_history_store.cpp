@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <string>
@@ -65,6 +66,12 @@ std::vector<Row> Events(const QString& path) {
                         q.bytesAt(4), q.intAt(5), q.intAt(6), q.intAt(7)});
     }
     return rows;
+}
+
+// Waits until the reads started so far are done and their answers delivered.
+void SettleReads() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace
@@ -375,17 +382,17 @@ private slots:
         struct Visit {
             RoomSession session;
             std::vector<std::string> chatters;
+            int loads;  // after the join: none for a room's first session
         };
         const Visit visits[] = {
-            {Session(), {"甲", std::string("q\"\0x", 4)}},
-            {other, {"丙"}},
-            {Session(), {"乙"}},
+            {Session(), {"甲", std::string("q\"\0x", 4)}, 0},
+            {other, {"丙"}, 0},
+            {Session(), {"乙"}, 1},
         };
-        int joins = 0;
         for (const Visit& v : visits) {
             store.onSessionStarted(v.session);
-            ++joins;
-            QTRY_COMPARE(loaded.count(), joins);  // one load at a time: they come in order
+            SettleReads();
+            QCOMPARE(loaded.count(), v.loads);
             for (const std::string& nick : v.chatters) store.onChatLine(Chat(nick, "hi"));
             RoomEntry entry;
             entry.name = "只进来";  // entries are not chat
@@ -393,11 +400,59 @@ private slots:
             store.onSessionEnded();
         }
         store.onSessionStarted(Session());
-        QTRY_COMPARE(loaded.count(), 4);
+        QTRY_COMPARE(loaded.count(), 2);
         const QList<QVariant> last = loaded.takeLast();
         QCOMPARE(last.at(0).toInt(), 5001);
         const KnownViewers viewers = last.at(1).value<KnownViewers>();
         QCOMPARE(viewers, (KnownViewers{"甲", std::string("q\"\0x", 4), "乙"}));
+    }
+
+    // "首次" means new to a room the history knows: a room's first session, a file that cannot
+    // be read and a history gone off give no list at all (an empty one would mark everyone).
+    void knownViewersOnlyFromAReadableEarlierSession() {
+        enum Before { Nothing, OtherRoom, QuietSession, Damaged };
+        struct Case {
+            const char* name;
+            Before before;
+            bool loads;
+        };
+        const Case cases[] = {
+            {"the room's first session", Nothing, false},
+            {"only another room before", OtherRoom, false},
+            {"an earlier session without chat: everyone is new", QuietSession, true},
+            {"a damaged file", Damaged, false},
+        };
+        for (const Case& c : cases) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("h.sqlite3"));
+            if (c.before == Damaged) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(8192, '\x5a'));
+            }
+            HistoryStore store(Options(path));
+            QSignalSpy loaded(&store, &HistoryStore::knownViewersLoaded);
+            if (c.before == OtherRoom || c.before == QuietSession) {
+                RoomSession earlier = Session();
+                if (c.before == OtherRoom) earlier.roomId = 7;
+                store.onSessionStarted(earlier);
+                if (c.before == OtherRoom) store.onChatLine(Chat("甲", "hi"));
+                store.onSessionEnded();
+                SettleReads();  // that join's read is over before the next join
+            }
+            store.onSessionStarted(Session());
+            SettleReads();
+            QVERIFY2(loaded.count() == (c.loads ? 1 : 0), c.name);
+            if (c.loads) QVERIFY2(loaded.at(0).at(1).value<KnownViewers>().empty(), c.name);
+            // Asked directly: the same answer, or none.
+            bool answered = false;
+            store.loadKnownViewers(
+                5001, [&answered](const KnownViewers&) { answered = true; }, &store);
+            SettleReads();
+            QVERIFY2(answered == c.loads, c.name);
+            QVERIFY2(store.isOff() == (c.before == Damaged), c.name);
+            store.onSessionEnded();
+        }
     }
 
     void aStalledDiskKeepsMemoryBounded() {

@@ -65,8 +65,9 @@ QList<LayoutCase> cases() {
     all.append({"qmainform",
                 QSize(280, 480),
                 layoutWidgets("clientWidget contentWidget userInfoWidget hUserInfoWidget "
-                              "publicChatWidget") +
-                    labels("nickNameLabel userAmountLabel tipTextLabel giftSplit activityLabel") +
+                              "roomCountsWidget publicChatWidget") +
+                    named("QElidedLabel", "QUI::QElidedLabel", words("nickNameLabel")) +
+                    labels("userAmountLabel tipTextLabel giftSplit activityLabel") +
                     buttons("btnInteraction") +
                     named("QStackedWidget", "QStackedWidget",
                           words("publicChatStacedWidget giftStacedWidget")) +

@@ -2,6 +2,7 @@
 
 #include "tests/xmlui/log_capture.h"
 #include "xmlui/clicked_label.h"
+#include "xmlui/elided_label.h"
 #include "xmlui/hotkey_line_edit.h"
 #include "xmlui/input_validator.h"
 #include "xmlui/movie_label.h"
@@ -183,6 +184,39 @@ private slots:
         }
         sendMouse(&label, QEvent::MouseButtonRelease, b, Qt::NoButton, last);
         QCOMPARE(spy.count(), clicks);
+    }
+
+    // Cut to the width it gets, with the whole text as tooltip; it keeps asking for the whole
+    // width, so it grows back when the row has room again.
+    void elidedLabel() {
+        QUI::QElidedLabel label;
+        label.setText(QStringLiteral("plain"));  // not given a text of its own: a plain label
+        label.resize(5, 20);
+        QCOMPARE(label.text(), QStringLiteral("plain"));
+
+        label.show();  // a hidden widget hears of its size only when shown
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        const QString full = QString::fromUtf8("一二三四五六七");
+        label.setFullText(full);
+        const int whole = label.sizeHint().width();
+        QVERIFY(whole >= label.fontMetrics().horizontalAdvance(full));
+        QVERIFY(label.minimumSizeHint().width() < whole / 2);
+        struct Case {
+            int width;
+            bool cut;
+        };
+        const Case cases[] = {{whole, false}, {whole / 2, true}, {whole * 2, false}, {1, true}};
+        for (const Case& c : cases) {
+            label.resize(c.width, 20);
+            const QString what = QString::number(c.width) + QStringLiteral(": ") + label.text();
+            QVERIFY2((label.text() != full) == c.cut, qPrintable(what));
+            QVERIFY2(label.toolTip() == (c.cut ? full : QString()), qPrintable(what));
+            if (c.cut && c.width > 1)
+                QVERIFY2(label.fontMetrics().horizontalAdvance(label.text()) <= c.width &&
+                             label.text().endsWith(QChar(0x2026)),
+                         qPrintable(what));
+            QCOMPARE(label.sizeHint().width(), whole);
+        }
     }
 
     void movieLabel() {
