@@ -19,10 +19,6 @@
 
 namespace sigslot {
 
-// Policy tag kept for the written form signalN<..., multi_threaded_local>: every signal has a lock
-// of its own, which is the only policy this facility offers.
-struct multi_threaded_local {};
-
 namespace detail {
 struct Liveness {
     // Recursive, so that a slot may destroy its own receiver on the emitting thread.
@@ -142,14 +138,5 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<ConnectionBase>> m_connections;
 };
-
-template <class mt_policy = multi_threaded_local>
-using signal0 = basic_signal<>;
-template <class A1, class mt_policy = multi_threaded_local>
-using signal1 = basic_signal<A1>;
-template <class A1, class A2, class mt_policy = multi_threaded_local>
-using signal2 = basic_signal<A1, A2>;
-template <class A1, class A2, class A3, class mt_policy = multi_threaded_local>
-using signal3 = basic_signal<A1, A2, A3>;
 
 }  // namespace sigslot

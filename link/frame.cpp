@@ -5,7 +5,7 @@
 namespace talk {
 
 void AssembleFrame(const HeadFrame& head, const Marshallable& body, sox::FrameBuffer& out) {
-    LinkPacker packer(out);
+    Pack packer(out);
     head.marshal(packer);
     body.marshal(packer);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The link interfaces: commands posted to the link thread, the link itself, and what it reports to.
+// The commands posted to the link thread, and the interface the link reports to.
 
 #include <memory>
 #include <string>
@@ -11,13 +11,7 @@ class PacketBase;
 namespace talk {
 namespace net {
 
-class INetParam {
-public:
-    virtual ~INetParam() = default;
-};
-
-class ConnectParam : public INetParam {
-public:
+struct ConnectParam {
     ConnectParam(std::string host, int port) : host(std::move(host)), port(port) {}
     std::string host;
     int port = 0;
@@ -27,15 +21,7 @@ public:
 struct Command {
     enum Type { kConnect = 1, kDisconnect = 2 };
     int type = kConnect;
-    std::unique_ptr<INetParam> param;  // null for a disconnect
-};
-
-class ILink {
-public:
-    virtual ~ILink() = default;
-    // Takes ownership of param.
-    virtual bool Connect(INetParam* param) = 0;
-    virtual void Disconnect() = 0;
+    std::unique_ptr<ConnectParam> param;  // null for a disconnect
 };
 
 class ILinkCallback {

@@ -31,12 +31,6 @@ private:
     sox::FrameBuffer& m_buffer;
 };
 
-// Builds the part of a frame behind the length prefix.
-class LinkPacker : public Pack {
-public:
-    explicit LinkPacker(sox::FrameBuffer& buffer) : Pack(buffer, 0) {}
-};
-
 // Reads a byte range from the front. A failed read throws CPacketError and consumes nothing.
 // Reading through a const reference is allowed (unmarshal takes one), so the cursor is mutable.
 class Unpack {

@@ -7,8 +7,6 @@
 #include "netpacket/packet_replies.h"
 #include "netpacket/value_rules.h"
 
-#include <iterator>
-
 namespace talk {
 namespace net {
 
@@ -91,10 +89,6 @@ const FrameRow kFrames[] = {
 };
 
 }  // namespace
-
-const FrameRow* FrameTableBegin() { return std::begin(kFrames); }
-
-const FrameRow* FrameTableEnd() { return std::end(kFrames); }
 
 const FrameRow* FindFrame(int sid, int cid) {
     // Fourteen rows: a straight walk is as quick as any lookup structure.

@@ -24,9 +24,7 @@ struct FrameRow {
     FrameDecoder decode;  // null: yields nothing here (the link's own replies, 0x0200/2)
 };
 
-// The whole table, and the row of one pair (null when the pair is not accepted).
-const FrameRow* FrameTableBegin();
-const FrameRow* FrameTableEnd();
+// The row of one pair (null when the pair is not accepted).
 const FrameRow* FindFrame(int sid, int cid);
 
 // Appends the packets the frame (sid, cid) yields from its unpacked body, in the order they are

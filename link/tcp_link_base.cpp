@@ -66,10 +66,10 @@ void TcpLinkBase::threadBody() {
     ConsoleTrace("[net] net thread stop");
 }
 
-bool TcpLinkBase::Connect(INetParam* param) {
+bool TcpLinkBase::Connect(ConnectParam* param) {
     ConsoleTrace("[net] Connect");
-    std::unique_ptr<INetParam> owned(param);
-    if (!CheckParam(param)) return false;
+    std::unique_ptr<ConnectParam> owned(param);
+    if (!param) return false;
     auto command = std::make_unique<Command>();
     command->type = Command::kConnect;
     command->param = std::move(owned);

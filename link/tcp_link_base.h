@@ -23,18 +23,18 @@
 namespace talk {
 namespace net {
 
-class TcpLinkBase : public ILink {
+class TcpLinkBase {
 public:
     static constexpr int kTickMs = 10;
     static constexpr int kStopWaitMs = 1000;
     static constexpr std::size_t kReceiveAreaSize = 65536;
 
     explicit TcpLinkBase(ILinkCallback* callback);
-    ~TcpLinkBase() override;
+    virtual ~TcpLinkBase();
 
-    // Any thread.
-    bool Connect(INetParam* param) override;
-    void Disconnect() override;
+    // Any thread. Takes ownership of param; refuses (false) a null one.
+    bool Connect(ConnectParam* param);
+    void Disconnect();
 
     /// Runs on the link thread.
     virtual void OnTimer() {}
@@ -48,8 +48,6 @@ public:
     virtual void OnDisconnect(int reason) = 0;
     /// Runs on the link thread, once per complete incoming message (sid onward).
     virtual void OnRecv(const char* data, int length) = 0;
-    /// Any thread (called by Connect).
-    virtual bool CheckParam(INetParam* param) = 0;
 
     // One pass of the thread's loop: commands, poll, timer. For a link without a thread.
     void Tick();

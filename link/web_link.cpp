@@ -27,10 +27,8 @@ void WebLink::ConnectTo(const char* host, int port) {
     Connect(new ConnectParam(host ? host : "", port));
 }
 
-bool WebLink::CheckParam(INetParam* param) { return param != nullptr; }
-
 void WebLink::HandleConnectCommand(const Command& command) {
-    const auto* param = dynamic_cast<const ConnectParam*>(command.param.get());
+    const ConnectParam* param = command.param.get();
     if (!param) return;
     client()->connect(param->host.c_str(), param->port);
     ConsoleTrace("[WebLink] HandleConnectCommand %s:%d", param->host.c_str(), param->port);

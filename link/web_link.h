@@ -44,7 +44,6 @@ public:
     void OnConnect(bool ok) override;
     void OnDisconnect(int reason) override;
     void OnRecv(const char* data, int length) override;
-    bool CheckParam(INetParam* param) override;
 
 private:
     void report(int status);

@@ -50,6 +50,8 @@ struct Counter : sigslot::has_slots {
 std::atomic<int> Counter::failures{0};
 std::atomic<int> Counter::calls{0};
 
+using IntSignal = xsignals::signal<void(int)>;
+
 }  // namespace
 
 class TestSigslot : public QObject {
@@ -58,7 +60,7 @@ private slots:
     void callsInConnectionOrderOnce() {
         std::vector<std::string> log;
         Recorder a(&log, "a"), b(&log, "b");
-        sigslot::signal1<int, sigslot::multi_threaded_local> sig;
+        IntSignal sig;
         sig.connect(&b, &Recorder::onInt);
         sig.connect(&a, &Recorder::onInt);
         sig.connect(&b, &Recorder::onInt);  // already connected: no second call
@@ -83,7 +85,7 @@ private slots:
     void slotRunsOnEmittingThread() {
         std::vector<std::string> log;
         Recorder a(&log, "a");
-        sigslot::signal1<int> sig;
+        IntSignal sig;
         sig.connect(&a, &Recorder::onThread);
         std::thread t([&] { sig.fire(1); });
         const auto emitter = t.get_id();
@@ -93,7 +95,7 @@ private slots:
 
     void deadReceiversAreSkippedAndEitherSideMayGoFirst() {
         std::vector<std::string> log;
-        sigslot::signal1<int> sig;
+        IntSignal sig;
         {
             Recorder gone(&log, "gone");
             sig.connect(&gone, &Recorder::onInt);
@@ -105,14 +107,14 @@ private slots:
         QCOMPARE(sig.connection_count(), std::size_t(1));
 
         // The signal may die first; the receiver's destruction later touches nothing of it.
-        auto shortLived = std::make_unique<sigslot::signal1<int>>();
+        auto shortLived = std::make_unique<IntSignal>();
         shortLived->connect(&kept, &Recorder::onInt);
         shortLived.reset();
     }
 
     void receiverMayDeleteItselfInItsSlot() {
         std::vector<std::string> log;
-        sigslot::signal1<int> sig;
+        IntSignal sig;
         auto* self = new SelfDeleting;
         Recorder after(&log, "after");
         sig.connect(self, &SelfDeleting::onInt);
@@ -125,7 +127,7 @@ private slots:
     // One thread emits without pause while this thread creates, connects and destroys receivers.
     // No call may reach a receiver that is being or has been destroyed.
     void receiverDestroyedOnAnotherThreadWhileEmitting() {
-        sigslot::signal1<int> sig;
+        IntSignal sig;
         std::atomic<bool> stop{false};
         std::thread emitter([&] {
             int i = 0;
@@ -156,9 +158,9 @@ private slots:
     void connectingDuringEmitTakesEffectNextTime() {
         std::vector<std::string> log;
         Recorder late(&log, "late");
-        sigslot::signal1<int> sig;
+        IntSignal sig;
         struct Connector : sigslot::has_slots {
-            sigslot::signal1<int>* sig;
+            IntSignal* sig;
             Recorder* late;
             void onInt(int) { sig->connect(late, &Recorder::onInt); }
         } connector;

@@ -30,7 +30,7 @@ public:
     ~RecordingLink() override { StopThread(); }
 
     void HandleConnectCommand(const Command& command) override {
-        auto* p = static_cast<const ConnectParam*>(command.param.get());
+        const ConnectParam* p = command.param.get();
         add("connect-cmd");
         client()->connect(p->host.c_str(), p->port);
     }
@@ -44,9 +44,6 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_events.push_back("recv:" + std::to_string(length));
         m_messages.emplace_back(data, std::size_t(length));
-    }
-    bool CheckParam(talk::net::INetParam* param) override {
-        return dynamic_cast<ConnectParam*>(param) != nullptr;
     }
 
     std::vector<std::string> events() const {
@@ -125,7 +122,7 @@ private slots:
 
     void refusedParamsAreNotQueued() {
         RecordingLink link(false);
-        QVERIFY(!link.Connect(new talk::net::INetParam));
+        QVERIFY(!link.Connect(nullptr));
         link.Tick();
         QVERIFY(link.events().empty());
     }
