@@ -45,6 +45,17 @@ void packStr(Packer& pk, const std::string& s) { pk.pack(s); }
 // default 8 KiB.
 constexpr std::size_t kBodyReserve = 1024;
 
+// A count frame: a body of one number under `key`.
+TrafficFrame countFrame(std::uint16_t sid, std::uint16_t cid, const char* key, int value,
+                        const char* what) {
+    msgpack::sbuffer buffer(kBodyReserve);
+    Packer pk(buffer);
+    pk.pack_map(1);
+    packStr(pk, key);
+    pk.pack(value);
+    return {PackFrame(sid, cid, buffer.data(), buffer.size()), what};
+}
+
 }  // namespace
 
 TrafficGenerator::TrafficGenerator(std::uint32_t seed, TrafficRoom room, bool hostile)
@@ -313,23 +324,13 @@ TrafficFrame TrafficGenerator::recreationGift() {
 TrafficFrame TrafficGenerator::followerCount() {
     m_room.followers += range(0, 3);
     ++m_tally.follow;
-    msgpack::sbuffer buffer(kBodyReserve);
-    Packer pk(buffer);
-    pk.pack_map(1);
-    packStr(pk, "follower_num");
-    pk.pack(m_room.followers);
-    return {PackFrame(0xA002, 3, buffer.data(), buffer.size()), "followers 0xA002/3"};
+    return countFrame(0xA002, 3, "follower_num", m_room.followers, "followers 0xA002/3");
 }
 
 TrafficFrame TrafficGenerator::userCount() {
     m_room.viewers = std::max(0, m_room.viewers + range(-20, 25));
     ++m_tally.viewers;
-    msgpack::sbuffer buffer(kBodyReserve);
-    Packer pk(buffer);
-    pk.pack_map(1);
-    packStr(pk, "usercount");
-    pk.pack(m_room.viewers);
-    return {PackFrame(0x1800, 10, buffer.data(), buffer.size()), "viewers 0x1800/10"};
+    return countFrame(0x1800, 10, "usercount", m_room.viewers, "viewers 0x1800/10");
 }
 
 std::vector<TrafficFrame> TrafficGenerator::next() {
