@@ -52,10 +52,6 @@ QByteArray ControlCommandWord(ControlCommand command) {
     return {};
 }
 
-QByteArray ControlStatusJson(const ControlStatus& status) {
-    return QJsonDocument(StatusObject(status)).toJson(QJsonDocument::Compact);
-}
-
 ControlAnswer AnswerControlRequest(const QByteArray& line, ControlTarget& target) {
     ControlAnswer answer;
     switch (ParseControlCommand(line)) {

@@ -30,7 +30,6 @@ struct ControlStatus {
     bool shown = false;
     QString linkState = QStringLiteral("none");
 };
-QByteArray ControlStatusJson(const ControlStatus& status);
 
 // The running program's side of the commands. GUI thread.
 class ControlTarget {

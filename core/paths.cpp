@@ -1,7 +1,6 @@
 #include "core/paths.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -18,13 +17,6 @@ QString AppDataFolder() {
     const QString xdg = envText("XDG_CONFIG_HOME");
     if (!xdg.isEmpty()) return xdg;
     return envText("HOME") + QStringLiteral("/.config");
-}
-
-QString ProgramFolder() {
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    const QString target = exe.symLinkTarget();
-    if (target.isEmpty()) return QString();
-    return QFileInfo(target).absolutePath() + QLatin1Char('/');
 }
 
 QString DataFolder() { return AppDataFolder() + QStringLiteral("/qxassistant/"); }

@@ -7,9 +7,6 @@
 // else $HOME/.config. No trailing "/".
 QString AppDataFolder();
 
-// The directory of the running executable with a trailing "/"; empty when it cannot be read.
-QString ProgramFolder();
-
 // AppDataFolder() + "/qxassistant/": settings, cached images and crash dumps live here.
 QString DataFolder();
 

@@ -35,7 +35,6 @@ QInterationListItem::QInterationListItem(QWidget* parent) : QLayoutWidget(parent
 }
 
 void QInterationListItem::setItemData(const InterationItemData& data) {
-    m_filter = data.filter;
     m_keyword = data.keyword;
     m_count = data.count;
     if (m_filterKeyLabel) m_filterKeyLabel->setText(InterationRowLabel(m_keyword));

@@ -19,11 +19,9 @@ public:
     void setItemData(const InterationItemData& data);
     void setColorType(int colorType);
 
-    int filterKind() const { return m_filter; }
     QString keyword() const { return m_keyword; }
     int count() const { return m_count; }
     int colorType() const { return m_skin; }
-    bool isHovered() const { return m_hovered; }
 
 signals:
     void sigItemClicked(QString keyName, int num);
@@ -39,7 +37,6 @@ private:
     void applyLook();
 
     QWidget* m_itemMainWidget = nullptr;
-    int m_filter = 0;
     QString m_keyword;
     int m_count = 0;
     QUI::QClickedLabel* m_filterKeyLabel = nullptr;

@@ -40,13 +40,9 @@ public:
     sqlite3_stmt* get() const { return m_stmt; }
     // Parameters count from 1.
     void bindInt(int i, std::int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
     // Raw bytes with their length (NUL and invalid UTF-8 kept as they are).
     void bindBlob(int i, const std::string& v) {
         sqlite3_bind_blob(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    }
-    void bindText(int i, const std::string& v) {
-        sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sqlite3_step(m_stmt); }

@@ -74,10 +74,6 @@ int wholeUtf8Length(const char* s, int len) {
 
 void LogOpen(const QString& path) { processLog().open(path); }
 
-void LogWriteW(int level, bool flush, const QString& text) {
-    processLog().writeW(level, flush, text);
-}
-
 void LogWrite(const char* format, ...) {
     char buf[1024] = {};
     va_list args;

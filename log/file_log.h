@@ -37,7 +37,6 @@ QString LogLinePrefix(const QDateTime& localTime);
 
 // The process's file log.
 void LogOpen(const QString& path);
-void LogWriteW(int level, bool flush, const QString& text);
 // printf-style, at most 1,023 characters; written with level 3 and flushed. The formatted text is
 // written as it is: a percent sign in it is not read as a directive again.
 void LogWrite(const char* format, ...) QX_PRINTF_FORMAT(1, 2);

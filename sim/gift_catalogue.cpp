@@ -22,13 +22,6 @@ const std::vector<SimGift>& SimGifts() {
     return gifts;
 }
 
-const SimGift* FindSimGift(long saleId) {
-    for (const SimGift& g : SimGifts()) {
-        if (g.saleId == saleId) return &g;
-    }
-    return nullptr;
-}
-
 std::string GiftCatalogueJson(const std::string& baseUrl) {
     JsonText json;
     json.beginObject();

@@ -13,7 +13,6 @@ struct SimGift {
 };
 
 const std::vector<SimGift>& SimGifts();
-const SimGift* FindSimGift(long saleId);
 
 // The catalogue as the platform serves it: {"conf": [{"saleid", "name", "icon", "price",
 // "goldingot_bag"}, ...]}, icon URLs under `baseUrl` + "/gift/icon/<saleid>.png".

@@ -45,7 +45,6 @@ public:
 
     // Runs applyLayoutSettings() the first time; later calls do nothing.
     void finishLoading();
-    bool isFinished() const { return m_finished; }
 
     // Forwarding operations on the box layout; each does nothing without one.
     void insertWidget(int index, QWidget* widget, int stretch = 0,

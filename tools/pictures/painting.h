@@ -10,9 +10,8 @@
 
 namespace pictures {
 
-// The program's accent colours.
+// The program's accent colour.
 inline const QColor kBlue(0x27, 0xac, 0xe5);
-inline const QColor kBlueDark(0x14, 0x8b, 0xd9);
 
 // A transparent ARGB picture and an antialiased painter on it.
 struct Canvas {

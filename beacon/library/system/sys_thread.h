@@ -14,7 +14,6 @@ public:
 
     // Starts `body` on a new thread; false when the system refuses it. `name` is at most 15 chars.
     bool Start(std::function<void()> body, std::size_t stackSize, const char* name);
-    bool IsStarted() const { return m_started; }
     void Join();
     void Detach();
 
