@@ -21,6 +21,7 @@ LinkHealth::LinkHealth(std::function<double()> unitRandom) : m_random(std::move(
 bool LinkHealth::setState(LinkState state) {
     if (m_state == state) return false;
     m_state = state;
+    if (state != LinkState::Connected) m_connectedSinceMs = -1;
     return true;
 }
 
@@ -119,6 +120,7 @@ bool LinkHealth::RoomJoined(std::int64_t nowMs) {
     m_failuresHere = 0;
     m_probeMs = -1;
     m_lastFrameMs = nowMs;
+    if (m_state != LinkState::Connected) m_connectedSinceMs = nowMs;
     return setState(LinkState::Connected);
 }
 
@@ -139,8 +141,9 @@ bool LinkHealth::ProbeOverdue(std::int64_t nowMs) const {
 }
 
 bool LinkHealth::ProbeUnanswered(std::int64_t nowMs) {
-    if (!m_wanted || m_state != LinkState::Connected || !ProbeOverdue(nowMs)) return false;
-    return Dropped(nowMs);
+    if (!m_wanted || !m_linkUp || !ProbeOverdue(nowMs)) return false;
+    Dropped(nowMs);
+    return true;
 }
 
 void LinkHealth::FrameReceived(std::int64_t nowMs) {
@@ -157,6 +160,7 @@ bool LinkHealth::Logout(std::int64_t /*nowMs*/) {
     m_outageFromMs = -1;
     m_probeMs = -1;
     m_joinedOnce = false;
+    m_reconnects = 0;
     return setState(LinkState::Lost);
 }
 
