@@ -103,7 +103,8 @@ bool LinkHealth::LookupLive(std::int64_t /*nowMs*/) {
 
 bool LinkHealth::RoomJoined(std::int64_t nowMs) {
     if (!m_wanted) return false;
-    if (m_joinedOnce && m_state != LinkState::Connected) ++m_reconnects;
+    // Every join after the first in a session is a reconnect, whatever brought it.
+    if (m_joinedOnce) ++m_reconnects;
     if (m_outageFromMs >= 0) {
         m_gapSeconds = static_cast<int>((nowMs - m_outageFromMs + 500) / 1000);
         m_outageFromMs = -1;

@@ -88,7 +88,7 @@ public:
     bool ProbeOverdue(std::int64_t nowMs) const;
     // When the unanswered probe becomes overdue; -1 when none is outstanding.
     std::int64_t ProbeDueMs() const { return m_probeMs < 0 ? -1 : m_probeMs + m_probeAnswerMs; }
-    // Reconnects since the first join of this session.
+    // Joins since the first join of this session.
     int Reconnects() const { return m_reconnects; }
     // When the room was last joined, while connected; -1 in every other state.
     std::int64_t ConnectedSinceMs() const { return m_connectedSinceMs; }

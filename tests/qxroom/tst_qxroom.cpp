@@ -274,9 +274,9 @@ private slots:
         const int offAir = seen.indexOf(QStringLiteral("offair"));
         QVERIFY2(offAir > 0, qPrintable(shown));
         QVERIFY2(seen.indexOf(QStringLiteral("reconnecting"), offAir) > offAir, qPrintable(shown));
-        const int connections =
-            sim.countLog(QRegularExpression(QStringLiteral("^\\S+ chat #\\d+ connected")));
-        QVERIFY2(connections >= 2, qPrintable(shown));
+        // A second chat connection: the silent one was replaced.
+        QVERIFY2(sim.waitForLog(QRegularExpression(QStringLiteral("^\\S+ chat #2 connected"))),
+                 qPrintable(shown));
     }
 
     // qxsim closes every chat connection after 2 s: qxroom connects again, joins again and the

@@ -312,10 +312,11 @@ private slots:
             f.flow->OnLinkStatus(kLinkJoined);  // the link is up before the login
             QVERIFY(f.flow->Start(QStringLiteral("10001")));
             QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
+            QTRY_COMPARE(connects(), 1);  // the first connect, from the lookup's answer
+            // From the join on, probes go out every 200 ms: the case's state follows at once.
             arrive(live);
             arrive(accepted);
             QVERIFY2(f.flow->IsJoined(), c.name);
-            QTRY_COMPARE(connects(), 1);  // the first connect, from the lookup's answer
             if (c.where == Where::OffAir) {
                 f.flow->RunLookup();  // the minute's check: the host has gone
                 arrive(offAir);
