@@ -387,8 +387,8 @@ void LoginFlow::finish() {
     m_liveAsked = false;
     m_liveCheckOnly = false;
     m_hadRoom = false;
-    // A lookup still waiting (a rejoin's, or one that ended in "not live") must not reach the
-    // time-out page later.
+    // A lookup still waiting (a rejoin's, whose web part was answered during the session) must
+    // not reach the time-out page later.
     m_timeout.stop();
     m_retry.stop();
     m_attemptGuard.stop();

@@ -284,107 +284,104 @@ private slots:
 
     // An open connection that answers nothing is closed and replaced in every state that waits
     // on it: off the air, and during the lookup that finds the room again after a reconnect.
+    void silentLinkIsReplaced_data() {
+        QTest::addColumn<bool>("offAir");  // false: the lookup after a reconnect
+        QTest::newRow("off the air") << true;
+        QTest::newRow("a rejoin's lookup") << false;
+    }
     void silentLinkIsReplaced() {
-        enum class Where { OffAir, RejoinLookup };
-        struct Case {
-            const char* name;
-            Where where;
-        } cases[] = {{"off the air", Where::OffAir}, {"a rejoin's lookup", Where::RejoinLookup}};
-        for (const Case& c : cases) {
-            Fixture f;
-            f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
-            f.server.route("/mlbs/getmoblink", {200, R"({"data":["127.0.0.1:7"]})", false});
-            f.flow->SetFetchPortrait(false);
-            // A probe every 200 ms, the link lost after 300 ms of silence.
-            f.flow->SetProbeTiming(200, 300, 60000);
-            QSignalSpy states(f.flow.get(), &LoginFlow::linkStateChanged);
-            const auto live = liveInfo(1, 31, 41);
-            const auto offAir = liveInfo(0, 31, 41);
-            const auto accepted = joinAnswer(0);
-            // Packets as the feed hands them: every one is a frame received.
-            const auto arrive = [&f](const netpacket::PacketBase& packet) {
-                f.flow->onRoomPacket(RoomArrival{0, 0, &packet});
-            };
-            const auto connects = [&f] {
-                return int(f.room.snapshot().filter(QStringLiteral("connect ")).size());
-            };
+        QFETCH(bool, offAir);
+        Fixture f;
+        f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
+        f.server.route("/mlbs/getmoblink", {200, R"({"data":["127.0.0.1:7"]})", false});
+        f.flow->SetFetchPortrait(false);
+        // A probe every 200 ms, the link lost after 300 ms of silence.
+        f.flow->SetProbeTiming(200, 300, 60000);
+        QSignalSpy states(f.flow.get(), &LoginFlow::linkStateChanged);
+        const auto live = liveInfo(1, 31, 41);
+        const auto offAirInfo = liveInfo(0, 31, 41);
+        const auto accepted = joinAnswer(0);
+        // Packets as the feed hands them: every one is a frame received.
+        const auto arrive = [&f](const netpacket::PacketBase& packet) {
+            f.flow->onRoomPacket(RoomArrival{0, 0, &packet});
+        };
+        const auto connects = [&f] {
+            return int(f.room.snapshot().filter(QStringLiteral("connect ")).size());
+        };
 
-            f.flow->OnLinkStatus(kLinkJoined);  // the link is up before the login
-            QVERIFY(f.flow->Start(QStringLiteral("10001")));
-            QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
-            QTRY_COMPARE(connects(), 1);  // the first connect, from the lookup's answer
-            // From the join on, probes go out every 200 ms: the case's state follows at once.
-            arrive(live);
-            arrive(accepted);
-            QVERIFY2(f.flow->IsJoined(), c.name);
-            if (c.where == Where::OffAir) {
-                f.flow->RunLookup();  // the minute's check: the host has gone
-                arrive(offAir);
-                QVERIFY2(states.last()[0].toInt() == int(LinkState::OffAir), c.name);
-            } else {
-                f.flow->OnLinkStatus(kLinkLost);
-                QTRY_COMPARE_WITH_TIMEOUT(connects(), 2, 5000);
-                f.flow->OnLinkStatus(kLinkJoined);  // up again: its lookup waits for answers
-                QVERIFY2(states.last()[0].toInt() == int(LinkState::Reconnecting), c.name);
-            }
-            const int before = connects();
-            QTRY_VERIFY2_WITH_TIMEOUT(connects() > before, c.name, 5000);
-            QVERIFY2(states.last()[0].toInt() == int(LinkState::Reconnecting), c.name);
-            QVERIFY2(f.room.snapshot().contains(QStringLiteral("count")), c.name);  // the probe
+        f.flow->OnLinkStatus(kLinkJoined);  // the link is up before the login
+        QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
+        QTRY_COMPARE(connects(), 1);  // the first connect, from the lookup's answer
+        // From the join on, probes go out every 200 ms: the case's state follows at once.
+        arrive(live);
+        arrive(accepted);
+        QVERIFY(f.flow->IsJoined());
+        if (offAir) {
+            f.flow->RunLookup();  // the minute's check: the host has gone
+            arrive(offAirInfo);
+            QCOMPARE(states.last()[0].toInt(), int(LinkState::OffAir));
+        } else {
+            f.flow->OnLinkStatus(kLinkLost);
+            QTRY_COMPARE_WITH_TIMEOUT(connects(), 2, 5000);
+            f.flow->OnLinkStatus(kLinkJoined);  // up again: its lookup waits for answers
+            QCOMPARE(states.last()[0].toInt(), int(LinkState::Reconnecting));
         }
+        const int before = connects();
+        QTRY_VERIFY_WITH_TIMEOUT(connects() > before, 5000);
+        QCOMPARE(states.last()[0].toInt(), int(LinkState::Reconnecting));
+        QVERIFY(f.room.snapshot().contains(QStringLiteral("count")));  // the probe
     }
 
-    // A logout ends the session for good: a join answer that arrives after it opens nothing,
-    // and a lookup still waiting (a rejoin's, or one that ended in "not live") never ends in the
-    // time-out page later.
+    // Nothing reopens a session that ended: a join answer that arrives after a logout, or one
+    // nobody asked for after "not live", opens nothing, and a rejoin's lookup still waiting on the
+    // link at the logout never ends in the time-out page later.
+    void nothingReopensAfterTheEnd_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("join sent") << QStringLiteral("join sent");
+        QTest::newRow("a rejoin's lookup") << QStringLiteral("rejoin lookup");
+        QTest::newRow("not live") << QStringLiteral("not live");
+    }
     void nothingReopensAfterTheEnd() {
-        enum class Before { JoinSent, RejoinLookup, NotLive };
-        struct Case {
-            const char* name;
-            Before before;
-        } cases[] = {{"join sent", Before::JoinSent},
-                     {"a rejoin's lookup", Before::RejoinLookup},
-                     {"not live", Before::NotLive}};
-        for (const Case& c : cases) {
-            Fixture f;
-            f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
-            f.flow->SetFetchPortrait(false);
-            QSignalSpy joined(f.flow.get(), &LoginFlow::joinAccepted);
-            QSignalSpy rejoined(f.flow.get(), &LoginFlow::rejoined);
-            QSignalSpy timedOut(f.flow.get(), &LoginFlow::timedOut);
-            StatusSeen status;
-            const auto live = liveInfo(1, 31, 41);
-            const auto offAir = liveInfo(0, 31, 41);
-            const auto accepted = joinAnswer(0);
+        QFETCH(QString, before);
+        Fixture f;
+        f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
+        f.flow->SetFetchPortrait(false);
+        QSignalSpy joined(f.flow.get(), &LoginFlow::joinAccepted);
+        QSignalSpy rejoined(f.flow.get(), &LoginFlow::rejoined);
+        QSignalSpy timedOut(f.flow.get(), &LoginFlow::timedOut);
+        QSignalSpy answered(f.flow.get(), &LoginFlow::lookupAnswered);
+        StatusSeen status;
+        const auto live = liveInfo(1, 31, 41);
+        const auto offAir = liveInfo(0, 31, 41);
+        const auto accepted = joinAnswer(0);
 
-            QVERIFY(f.flow->Start(QStringLiteral("10001")));
-            QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
-            f.flow->SetLookupTimeoutMs(300);  // the running lookup's time-out starts again
-            switch (c.before) {
-                case Before::JoinSent:
-                    f.flow->OnPacket(&live);
-                    break;
-                case Before::RejoinLookup:
-                    f.flow->OnPacket(&live);
-                    f.flow->OnPacket(&accepted);
-                    f.flow->OnLinkStatus(kLinkLost);
-                    f.flow->OnLinkStatus(kLinkJoined);  // the lookup runs again
-                    break;
-                case Before::NotLive:
-                    f.flow->OnPacket(&offAir);
-                    break;
-            }
-            const int joins = int(joined.count());
-            const int loggedIn = int(status.seen.count(kLoginStatusLoggedIn));
-            AssistantLogic::Instance()->sigLoginStatus(kLoginStatusLoggedOut);
-            f.flow->OnPacket(&accepted);  // late, or for nobody
-            QVERIFY2(!f.flow->IsJoined(), c.name);
-            QVERIFY2(!f.flow->IsActive(), c.name);
-            QVERIFY2(joined.count() == joins && rejoined.count() == 0, c.name);
-            QVERIFY2(status.seen.count(kLoginStatusLoggedIn) == loggedIn, c.name);
-            QVERIFY2(f.flow->Health().State() == LinkState::Lost, c.name);
-            QVERIFY2(!timedOut.wait(800), c.name);
+        QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        QTRY_COMPARE(answered.count(), 1);
+        if (before == QStringLiteral("join sent")) {
+            f.flow->OnPacket(&live);
+        } else if (before == QStringLiteral("rejoin lookup")) {
+            f.flow->OnPacket(&live);
+            f.flow->OnPacket(&accepted);
+            f.flow->OnLinkStatus(kLinkLost);
+            f.flow->OnLinkStatus(kLinkJoined);  // the lookup runs again
+            // Its web part is answered; the rest waits on the link when the host logs out.
+            QTRY_COMPARE(answered.count(), 2);
+        } else {
+            f.flow->OnPacket(&offAir);
         }
+        f.flow->SetLookupTimeoutMs(300);  // a running time-out starts again, with 300 ms
+        const int joins = int(joined.count());
+        const int loggedIn = int(status.seen.count(kLoginStatusLoggedIn));
+        AssistantLogic::Instance()->sigLoginStatus(kLoginStatusLoggedOut);
+        f.flow->OnPacket(&accepted);  // late, or for nobody
+        QVERIFY(!f.flow->IsJoined());
+        QVERIFY(!f.flow->IsActive());
+        QCOMPARE(joined.count(), joins);
+        QCOMPARE(rejoined.count(), 0);
+        QCOMPARE(status.seen.count(kLoginStatusLoggedIn), loggedIn);
+        QCOMPARE(f.flow->Health().State(), LinkState::Lost);
+        QVERIFY(!timedOut.wait(800));
     }
 
     void outcomes_data() {
