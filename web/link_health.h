@@ -14,8 +14,8 @@
 // next retry through the server lookup and on to the next address.
 //
 // A probe goes unanswered the same way in every state with the link up (joined, off the air, or
-// looking the room up again): the connection is given up and the next step makes a new one, so an
-// open connection that answers nothing never holds a retry loop on itself.
+// looking the room up): the connection is given up and the next step makes a new one, so an open
+// connection that answers nothing never holds a retry loop on itself.
 //
 // Not thread-safe: one owner calls it on one thread (the GUI thread in the program).
 

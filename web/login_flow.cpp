@@ -96,10 +96,10 @@ void LoginFlow::RunLookup() {
     emit lookupStarted(number);
     m_timeout.start();
     m_proxy->LookupUser(number);
-    // During a session the lookup's answers come over a link that may have gone silent: a probe
-    // goes with it, so an open connection that answers nothing is given up within the probe's
-    // wait, whatever state the room is in.
-    if (m_hadRoom && m_health.LinkUp()) {
+    // The lookup's answers come over a link that may have gone silent: a probe goes with it, so
+    // an open connection that answers nothing is given up within the probe's wait, whatever
+    // state the room is in (the first login's lookup included).
+    if (m_health.LinkUp()) {
         m_probe.start();
         sendProbe();
     }
@@ -237,10 +237,10 @@ void LoginFlow::lookupSlow() {
     report(true);
 }
 
-// While the link is up in a session (joined, off the air, or finding the room again) the viewer
-// count is asked for: any frame at all answers it.
+// While a room is wanted and the link is up (joined, off the air, or finding the room) the
+// viewer count is asked for: any frame at all answers it.
 void LoginFlow::sendProbe() {
-    if (!m_hadRoom || !m_health.LinkUp()) return;
+    if (!m_active || !m_health.LinkUp()) return;
     m_health.ProbeSent(now());
     if (m_proxy->Room()) m_proxy->Room()->RequestUserCount();
     const int uid = AssistantLogic::Instance()->GetUid();
@@ -269,7 +269,9 @@ void LoginFlow::onProbeWaitOver() {
     m_joinAsked = false;
     m_liveCheckOnly = false;
     m_liveAsked = false;
-    m_timeout.stop();
+    // As for a lost link: a session's lookup runs again once the link is back, while a first
+    // login keeps its own time-out.
+    if (m_hadRoom) m_timeout.stop();
     report(true);
 }
 

@@ -16,8 +16,8 @@
 // emits rejoined(), never joinAccepted(): what the host arranged on screen stays as it is. While
 // joined it asks for the viewer count (and the live state) once a minute; nothing at all
 // arriving for 20 s after that counts as a lost link. The same probe runs while the host is off
-// the air and goes with every lookup a session makes over an open link, so a connection that
-// answers nothing is closed and replaced in every state that waits on it.
+// the air and goes with every lookup made over an open link (the first login's too), so a
+// connection that answers nothing is closed and replaced in every state that waits on it.
 //
 // Lives on one thread with an event loop (the window thread in the program). Answers that arrive
 // on the HTTP worker or the link thread are carried to it with queued calls; room packets come

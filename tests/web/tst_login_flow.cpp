@@ -283,14 +283,16 @@ private slots:
     }
 
     // An open connection that answers nothing is closed and replaced in every state that waits
-    // on it: off the air, and during the lookup that finds the room again after a reconnect.
+    // on it: the first lookup, off the air, and the lookup that finds the room again after a
+    // reconnect.
     void silentLinkIsReplaced_data() {
-        QTest::addColumn<bool>("offAir");  // false: the lookup after a reconnect
-        QTest::newRow("off the air") << true;
-        QTest::newRow("a rejoin's lookup") << false;
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the first lookup") << QStringLiteral("first lookup");
+        QTest::newRow("off the air") << QStringLiteral("off air");
+        QTest::newRow("a rejoin's lookup") << QStringLiteral("rejoin lookup");
     }
     void silentLinkIsReplaced() {
-        QFETCH(bool, offAir);
+        QFETCH(QString, where);
         Fixture f;
         f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
         f.server.route("/mlbs/getmoblink", {200, R"({"data":["127.0.0.1:7"]})", false});
@@ -311,13 +313,20 @@ private slots:
 
         f.flow->OnLinkStatus(kLinkJoined);  // the link is up before the login
         QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        if (where == QStringLiteral("first lookup")) {
+            // No user information comes: the first connect, then the one that replaces it.
+            QTRY_VERIFY_WITH_TIMEOUT(connects() >= 2, 5000);
+            QCOMPARE(states.last()[0].toInt(), int(LinkState::Reconnecting));
+            QVERIFY(f.room.snapshot().contains(QStringLiteral("count")));  // the probe
+            return;
+        }
         QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
         QTRY_COMPARE(connects(), 1);  // the first connect, from the lookup's answer
         // From the join on, probes go out every 200 ms: the case's state follows at once.
         arrive(live);
         arrive(accepted);
         QVERIFY(f.flow->IsJoined());
-        if (offAir) {
+        if (where == QStringLiteral("off air")) {
             f.flow->RunLookup();  // the minute's check: the host has gone
             arrive(offAirInfo);
             QCOMPARE(states.last()[0].toInt(), int(LinkState::OffAir));
