@@ -121,7 +121,7 @@ bool LinkHealth::RoomJoined(std::int64_t nowMs) {
     m_failuresHere = 0;
     m_probeMs = -1;
     m_lastFrameMs = nowMs;
-    if (m_state != LinkState::Connected) m_connectedSinceMs = nowMs;
+    m_connectedSinceMs = nowMs;
     return setState(LinkState::Connected);
 }
 
