@@ -45,6 +45,15 @@ void packStr(Packer& pk, const std::string& s) { pk.pack(s); }
 // default 8 KiB.
 constexpr std::size_t kBodyReserve = 1024;
 
+// Opens the body {"data": {listKey: [count items]}}; the caller packs the items.
+void openDataList(Packer& pk, const char* listKey, int count) {
+    pk.pack_map(1);
+    packStr(pk, "data");
+    pk.pack_map(1);
+    packStr(pk, listKey);
+    pk.pack_array(static_cast<std::uint32_t>(count));
+}
+
 // A count frame: a body of one number under `key`.
 TrafficFrame countFrame(std::uint16_t sid, std::uint16_t cid, const char* key, int value,
                         const char* what) {
@@ -214,11 +223,7 @@ TrafficFrame TrafficGenerator::entries() {
     m_tally.entry += count;
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
-    pk.pack_map(1);
-    packStr(pk, "data");
-    pk.pack_map(1);
-    packStr(pk, "msg_list");
-    pk.pack_array(static_cast<std::uint32_t>(count));
+    openDataList(pk, "msg_list", count);
     for (int i = 0; i < count; ++i) {
         pk.pack_map(6);
         packStr(pk, "name");
@@ -289,11 +294,7 @@ TrafficFrame TrafficGenerator::broadcastGifts() {
     const int count = range(1, 3);
     msgpack::sbuffer buffer(kBodyReserve);
     Packer pk(buffer);
-    pk.pack_map(1);
-    packStr(pk, "data");
-    pk.pack_map(1);
-    packStr(pk, "bc_list");
-    pk.pack_array(static_cast<std::uint32_t>(count));
+    openDataList(pk, "bc_list", count);
     for (int i = 0; i < count; ++i) {
         const SimGift& gift = SimGifts()[std::size_t(range(0, int(SimGifts().size()) - 1))];
         const std::string from = nickname();

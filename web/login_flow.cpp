@@ -396,7 +396,6 @@ void LoginFlow::finish() {
     m_attemptGuard.stop();
     m_probe.stop();
     m_probeWait.stop();
-    m_proxy->SetKeepLinkUp(false);
     m_health.Logout(now());
     report(false);
 }

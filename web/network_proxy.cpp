@@ -27,14 +27,11 @@ WebServiceConfig WebServiceConfig::FromDeploy() {
 NetworkProxy::NetworkProxy(WebServiceConfig config, IRoomRequests* room)
     : m_config(std::move(config)), m_room(room) {
     EnsureCurlGlobalInit();
-    m_reconnector = std::make_unique<Reconnector>(
-        [this](int attempt, int delayMs) { connectToFirstServer(attempt, delayMs); });
 }
 
 NetworkProxy::~NetworkProxy() {
     // The link thread may be reporting a status right now: wait for it and hear no more.
     disconnect_all();
-    m_reconnector.reset();
     {
         // A reply handler on the worker may be asking to start the icon thread right now.
         std::lock_guard<std::mutex> lock(m_threadMutex);
@@ -190,28 +187,16 @@ void NetworkProxy::LookupUser(int shortNumber) {
 
 void NetworkProxy::ConnectChatServer() {
     if (m_connected) return;
-    connectToFirstServer(0, 0);
-}
-
-void NetworkProxy::connectToFirstServer(int attempt, int delayMs) {
     std::string first;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (!m_servers.empty()) first = m_servers.front();
     }
     if (first.empty()) {
-        if (attempt > 0) {
-            ConsoleTrace("[download] reconnect attempt %d after %d ms: looking up a chat server",
-                         attempt, delayMs);
-        }
         Enqueue(m_config.serverLookupHost + "/mlbs/getmoblink", &NetworkProxy::OnServerList);
         return;
     }
     const HostPort target = SplitHostPort(first);
-    if (attempt > 0) {
-        ConsoleTrace("[download] reconnect attempt %d after %d ms: %s:%d", attempt, delayMs,
-                     target.host.c_str(), target.port);
-    }
     if (m_room) m_room->ConnectTo(target.host, target.port);
 }
 
@@ -270,22 +255,9 @@ void NetworkProxy::RequestFollowInfo(int uid) {
     if (m_room) m_room->RequestFollowInfo(uid);
 }
 
-void NetworkProxy::SetKeepLinkUp(bool keep) {
-    m_keepLinkUp = keep;
-    if (!keep) m_reconnector->Cancel();
-}
-
 void NetworkProxy::OnLinkStatus(int state, const std::string& /*text*/) {
     const bool connected = state == kLinkConnected || state == kLinkJoined;
     m_connected = connected;
-    // A lost link would leave the room silent for good; connect again with backoff while the
-    // user still wants a room. The attempts end once the server accepts the join.
-    if (state == kLinkJoined) {
-        m_reconnector->Cancel();
-    } else if (state == kLinkLost && m_keepLinkUp) {
-        ConsoleTrace("[download] chat link lost, connecting again");
-        m_reconnector->Start();
-    }
     AssistantLogic::Instance()->sigConnectServer(connected);
     sigLinkStatus(state);
 }

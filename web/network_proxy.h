@@ -3,14 +3,13 @@
 // order by the worker thread ("http worker"), each answer handed to the reply handler that came
 // with it; blocking downloads; the gift-icon cache filled by the icon thread ("icon cache"); the
 // service calls (version list -> gift catalogue -> icons, update check, user lookup, chat-server
-// lookup) and the chat link's state, with reconnecting after a lost link.
+// lookup), the chat link's state, and the reconnect attempts the login flow asks for.
 //
 // The program's instance is created by Instance() on the window thread and destroyed at process
 // exit; destruction stops the icon thread, then the worker, each with a bounded wait.
 
 #include "core/xsignals.h"
 #include "web/http_transfer.h"
-#include "web/reconnector.h"
 #include "web/room_requests.h"
 #include "web/web_replies.h"
 #include "worker/worker_thread.h"
@@ -89,10 +88,6 @@ public:
     void RequestFollowInfo(int uid);
     IRoomRequests* Room() const { return m_room; }
 
-    // Whether a lost link is connected again: on while a lookup runs or a room is joined (the
-    // login flow switches it). Turning it off ends attempts in progress.
-    void SetKeepLinkUp(bool keep);
-
     /// Called with the room service's status: runs on the link thread.
     void OnLinkStatus(int state, const std::string& text);
     /// Emitted on the link thread with every status code, after sigConnectServer.
@@ -116,8 +111,6 @@ private:
     void iconLoop();
     void transfer(const Request& request);
     TransferOptions optionsFor(const std::string& url) const;
-    // attempt 0 is an ordinary connect; reconnect attempts count from 1 and write a console line.
-    void connectToFirstServer(int attempt, int delayMs);
     // Replaces the known addresses with a lookup's answer; an empty answer changes nothing.
     void keepServers(std::vector<std::string> servers);
     // Stops one of the two threads with the default bound, with its console lines.
@@ -142,7 +135,4 @@ private:
 
     std::mutex m_queueMutex;  // guards the request queue only
     std::deque<Request> m_queue;
-
-    std::atomic<bool> m_keepLinkUp{false};
-    std::unique_ptr<Reconnector> m_reconnector;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // WorkerThread: one thread owned by one object. It carries the thread's name, a stop flag the
 // body watches, and the owner's bounded stop: a thread that does not end in time is detached and
-// left to finish on its own, never killed. Used by the link thread, the HTTP worker and icon
-// thread, and the reconnect thread. Free of Qt.
+// left to finish on its own, never killed. Used by the link thread and by the HTTP worker and icon
+// thread. Free of Qt.
 
 #include <atomic>
 #include <chrono>

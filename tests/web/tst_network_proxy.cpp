@@ -346,34 +346,6 @@ private slots:
             QVERIFY2(server.count("/mlbs/getmoblink") == lookups, c.name);
         }
     }
-
-    // A lost link is connected again while a room is wanted, until the join is accepted.
-    void reconnectsWhileWanted() {
-        LoopbackHttpServer server;
-        server.route("/mlbs/getmoblink", {200, R"({"data":["127.0.0.1:9"]})", false});
-        FakeRoom room;
-        NetworkProxy proxy(configFor(server), &room);
-        proxy.StartWorker();
-        proxy.ConnectChatServer();
-        QVERIFY(waitFor([&] { return room.snapshot().size() == 1; }));
-
-        proxy.OnLinkStatus(kLinkLost, "");  // nobody wants a room: stays down
-        proxy.SetKeepLinkUp(true);
-        proxy.OnLinkStatus(kLinkLost, "");
-        QVERIFY(waitFor([&] { return room.snapshot().size() == 2; }));  // after about 1 s
-        proxy.OnLinkStatus(kLinkConnectFailed, "");
-        QVERIFY(waitFor([&] { return room.snapshot().size() == 3; }));  // after about 2 s more
-        proxy.OnLinkStatus(kLinkConnected, "");
-        proxy.OnLinkStatus(kLinkJoined, "");
-        const std::size_t settled = room.snapshot().size();
-        proxy.OnLinkStatus(kLinkLost, "");
-        proxy.SetKeepLinkUp(false);  // the user logged out before the first attempt
-        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-        QCOMPARE(room.snapshot().size(), settled);
-        for (const std::string& call : room.snapshot()) {
-            QCOMPARE(call, std::string("connect 127.0.0.1:9"));
-        }
-    }
 };
 
 QTEST_GUILESS_MAIN(TestNetworkProxy)

@@ -1,7 +1,6 @@
 // The decisions taken on the services' answers, and the two picture operations.
 #include "tests/support/nested_text.h"
 #include "web/image_ops.h"
-#include "web/reconnector.h"
 #include "web/web_replies.h"
 
 #include <QPainter>
@@ -183,18 +182,6 @@ private slots:
             QCOMPARE(hp.host, std::string(c.host));
             QCOMPARE(hp.port, c.port);
         }
-    }
-
-    void backoff() {
-        struct Case {
-            int attempt;
-            double random;
-            int delay;
-        } cases[] = {
-            {0, 0.0, 1000},   {1, 0.0, 2000},     {4, 0.0, 16000}, {5, 0.0, 30000},
-            {40, 0.0, 30000}, {0, 0.999999, 800}, {5, 0.5, 27000},
-        };
-        for (const Case& c : cases) QCOMPARE(BackoffDelayMs(c.attempt, c.random), c.delay);
     }
 
     void scaleToPngSqueezes() {
