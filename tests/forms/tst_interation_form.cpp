@@ -2,6 +2,7 @@
 // keyword page, skin and opacity, resizing; counting what the room feed hands out.
 
 #include "core/assistant_logic.h"
+#include "core/paths.h"
 #include "core/settings_store.h"
 #include "feed/room_feed.h"
 #include "forms/qinterationform.h"
@@ -81,6 +82,7 @@ private slots:
     void keywordPage();
     void rowHoverAndClick();
     void opacityAndSkinStyle();
+    void skinFollowsAnotherWriter();
     void keptAboveAsAToolWindow();
     void resizeAndEdges();
     void layoutFilesCanNameTheRichView();
@@ -566,6 +568,18 @@ void TestInterationForm::countsWhatTheFeedHandsOut() {
     settings.setFlag(Setting::ShowChatOnWealth, false);
     settings.setNumber(Setting::ChatWealth, 1);
     settings.setFlag(Setting::FilterTopic, true);
+}
+
+// Another instance of the program (or a hand edit) replacing the settings file: the window
+// follows it from the event loop, as it follows the settings window.
+void TestInterationForm::skinFollowsAnotherWriter() {
+    QCOMPARE(m_form->skin(), 0);
+    QVERIFY(WriteIniValue(SettingsFilePath(), QStringLiteral("assistant_setting"),
+                          QStringLiteral("bk_color"), QStringLiteral("1")));
+    QTRY_COMPARE(m_form->skin(), 1);
+    QVERIFY(WriteIniValue(SettingsFilePath(), QStringLiteral("assistant_setting"),
+                          QStringLiteral("bk_trans"), QStringLiteral("66")));
+    QTRY_COMPARE(m_form->opacity(), 66);
 }
 
 QTEST_MAIN(TestInterationForm)
