@@ -4,9 +4,9 @@
 // they tell each other what happened. It has almost no behaviour of its own.
 //
 // Created on the first Instance() call (the window thread, before any worker thread exists) and
-// never destroyed. The setting signals are raised on the window thread; sigNeedUpdate and
-// sigDownloadResult on the HTTP worker thread; sigConnectServer on the link thread. Their
-// receivers must not touch widgets directly.
+// never destroyed. sigNeedUpdate and sigDownloadResult are raised on the HTTP worker thread and
+// sigConnectServer on the link thread: their receivers must not touch widgets directly. Settings
+// changes are announced by the settings object (core/settings_store.h), not here.
 
 #include "core/usage_reporter_interface.h"
 #include "core/xsignals.h"
@@ -72,45 +72,13 @@ public:
 
     // Menu commands: 0 "LOGOUT_ROOM", 2 "HIDE_MAIN_WINDOW".
     xsignals::signal<void(int)> sigMenuAction;
-    xsignals::signal<void(int)> sigFontSizeChange;
-    xsignals::signal<void(int)> sigOpacityChange;
     xsignals::signal<void(int)> sigLoginStatus;  // LoginStatus values
-    xsignals::signal<void(int)> sigBkColorChange;
-    xsignals::signal<void(std::uint16_t, std::uint16_t)> sigHotKey;  // modifiers, virtual key
     // Emitted on the HTTP worker thread: needed, offered version.
     xsignals::signal<void(bool, std::string)> sigNeedUpdate;
     // Emitted on the thread that reports the chat link's state.
     xsignals::signal<void(bool)> sigConnectServer;
     // Emitted on the HTTP worker thread once per finished request: URL, libcurl result (0 ok).
     xsignals::signal<void(std::string, int)> sigDownloadResult;
-    xsignals::signal<void(bool)> sigSongChecked;
-    xsignals::signal<void(bool)> sigTopicChecked;
-    xsignals::signal<void(bool)> sigSupportChecked;
-    xsignals::signal<void(bool)> sigSplitGiftMessageChecked;
-    xsignals::signal<void(int)> sigChatWealthChange;
-    xsignals::signal<void(int)> sigEnterWealthChange;
-    xsignals::signal<void(int)> sigIconWealthChange;
-    xsignals::signal<void(int)> sigGiftPriceChange;
-    xsignals::signal<void(bool)> sigShowChatOnWealthChecked;
-    xsignals::signal<void(bool)> sigShowChatTimeChecked;
-    xsignals::signal<void(bool)> sigShowEnterOnWealthChecked;
-    xsignals::signal<void(bool)> sigShowEnterFromLiveNotifyChecked;
-    xsignals::signal<void(bool)> sigShowEnterFromDecreeChecked;
-    xsignals::signal<void(bool)> sigShowEnterFromShoutChecked;
-    xsignals::signal<void(bool)> sigShowEnterFromBigVChecked;
-    xsignals::signal<void(bool)> sigShowEnterFromWonderfulChecked;
-    xsignals::signal<void(bool)> sigShowEnterFromGameCategoryChecked;
-    xsignals::signal<void(bool)> sigShowIconOnWealthChecked;
-    xsignals::signal<void(bool)> sigShowRoleChecked;
-    xsignals::signal<void(bool)> sigShowFansBadgeChecked;
-    xsignals::signal<void(bool)> sigShowNobleChecked;
-    xsignals::signal<void(bool)> sigShowGuardChecked;
-    xsignals::signal<void(bool)> sigShowClientTypeChecked;
-    xsignals::signal<void(bool)> sigShowFreeGiftChecked;
-    xsignals::signal<void(bool)> sigShowGiftOnPriceChecked;
-    xsignals::signal<void(bool)> sigShowActivityMeterChecked;
-    xsignals::signal<void(bool)> sigMarkNewViewerChecked;
-    xsignals::signal<void(bool)> sigMarkFirstVisitChecked;
 
 private:
     // The numbers cross threads (the lookup's answer is stored on the HTTP worker), so they are

@@ -87,6 +87,24 @@ QString readValue(const QByteArray& fileBytes, const QString& section, const QSt
     return QString();
 }
 
+QHash<QString, QString> sectionValues(const QByteArray& fileBytes, const QString& section) {
+    QHash<QString, QString> values;
+    bool inSection = false;
+    for (const Line& l : split(fileBytes).lines) {
+        const QString& line = l.text;
+        const QString name = sectionOf(line);
+        if (!name.isNull()) {
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq < 0) continue;
+        const QString key = line.left(eq).trimmed().toCaseFolded();
+        if (!values.contains(key)) values.insert(key, line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
 QByteArray withValue(const QByteArray& fileBytes, const QString& section, const QString& key,
                      const QString& value) {
     Lines file = split(fileBytes);

@@ -4,12 +4,17 @@
 // Section and key names compare without regard to ASCII case, as the Windows INI functions do.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace ini {
 
 // The value of the first `key` in `section`, trimmed; a null QString when absent.
 QString readValue(const QByteArray& fileBytes, const QString& section, const QString& key);
+
+// Every key of `section` (keys case-folded) with its value as readValue gives it: the first one
+// wins, across every header of that section.
+QHash<QString, QString> sectionValues(const QByteArray& fileBytes, const QString& section);
 
 // The file's bytes with `key` in `section` set to `value` (added, with the section when needed).
 QByteArray withValue(const QByteArray& fileBytes, const QString& section, const QString& key,

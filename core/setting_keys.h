@@ -1,58 +1,19 @@
 #pragma once
 // Every key of the settings file with its default, the rule its stored text is read by and,
-// where they apply, the settings window's control, the controller signal that announces a change
-// and the overlay's display-filter field. The settings window, the overlay and the filter reader
-// loop over this table, so a setting is described once.
-
-#include "core/xsignals.h"
+// where they apply, the settings window's control and the display-filter field it fills. The rows
+// live in core/setting_rows.def; the settings object, the settings window and the display
+// filters are all made from them, so a setting is described once.
 
 #include <QString>
 
-class AssistantLogic;
-struct DisplayFilters;
-
 enum class Setting {
-    BkColor,
-    FontSize,
-    BkTrans,
-    ChatWealth,
-    ShowChatOnWealth,
-    ShowChatTime,
-    EnterWealth,
-    ShowEnterOnWealth,
-    ShowEnterFromLiveNotify,
-    ShowEnterFromDecree,
-    ShowEnterFromShout,
-    ShowEnterFromBigV,
-    ShowEnterFromWonderful,
-    ShowEnterFromGameCategory,
-    IconWealth,
-    ShowIconOnWealth,
-    ShowRole,
-    ShowFansBadge,
-    ShowNoble,
-    ShowGuard,
-    ShowClientType,
-    SplitGiftMessage,
-    ShowFreeGift,
-    GiftPrice,
-    ShowGiftOnPrice,
-    FilterSong,
-    FilterTopic,
-    FilterSupport,
-    FixedKeyModifier,
-    FixedKeyVkey,
-    NotShowNewTip,
-    PagePort,
-    PageToken,
-    PageAddress,
-    OnePerViewer,
-    ShowActivityMeter,
-    MarkNewViewer,
-    MarkFirstVisit,
-    HistoryDays,      // sessions kept this many days (0 keeps all)
-    HistorySizeMb,    // the history's data kept under this many MB (0 no cap)
-    RecapNoAutoShow,  // "不再自动显示": no recap window after a logout
+#define PLAIN(id, key, def, rule) id,
+#define BOX(id, key, def, rule, control, field) id,
+#define NUMBER(id, key, def, kind, control, field) id,
+#include "core/setting_rows.def"
+#undef PLAIN
+#undef BOX
+#undef NUMBER
     Count
 };
 
@@ -61,34 +22,38 @@ enum class SettingRule {
     Flag,        // on only when the text reads exactly 1; the default when empty
     OnWhenZero,  // the interaction kinds: on when the text reads 0 (or is empty)
     Opacity,     // "bk_trans": the value when it reads above 0, else the reader's own default
+    Text,        // the stored text as it is; the default when empty
 };
 
 // The settings window's control for a key, when it has exactly one.
 enum class SettingControl {
     None,         // no control, or one the window handles by hand (radio groups, slider, hot key)
-    CheckBox,     // stores the flag by the rule, announces the ticked state
-    NumberField,  // stores the text as typed, announces its number; filled with the read number
+    CheckBox,     // stores the flag by the rule
+    NumberField,  // stores the text as typed; filled with the read number
     TextField,    // as NumberField, but filled with the stored text unchanged
 };
-
-using FlagSignal = xsignals::signal<void(bool)> AssistantLogic::*;
-using NumberSignal = xsignals::signal<void(int)> AssistantLogic::*;
-using FlagField = bool DisplayFilters::*;
-using NumberField = int DisplayFilters::*;
 
 struct SettingKey {
     Setting id;
     const char* name;
     const char* defaultText;  // what an empty or missing value stands for
     SettingRule rule;
-    // Where they apply; null where they do not.
     SettingControl controlKind;
-    const char* control;  // the settings window control's object name
-    FlagSignal flagSignal;
-    NumberSignal numberSignal;
-    FlagField flagField;
-    NumberField numberField;
+    const char* control;  // the settings window control's object name; null without one
 };
+
+// LenientInt of a default's text, for the compile-time defaults of DisplayFilters.
+constexpr int DefaultNumber(const char* text) {
+    int i = 0;
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+    int value = 0;
+    for (; text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+constexpr bool DefaultFlag(const char* text, SettingRule rule) {
+    return rule == SettingRule::OnWhenZero ? DefaultNumber(text) == 0 : DefaultNumber(text) == 1;
+}
 
 const SettingKey& settingKey(Setting id);
 // The rows in table order (the order the settings window fills its controls in).
@@ -104,7 +69,8 @@ QString settingName(Setting id);
 // Optional sign, leading digits, the rest ignored; empty or non-numeric text gives 0.
 int LenientInt(const QString& text);
 
-// The stored text, or the table's default when it is empty or missing.
+// The stored text, or the table's default when it is empty or missing; from the settings object's
+// memory (Settings::instance(), core/settings_store.h).
 QString readSettingText(Setting id);
 int readSettingInt(Setting id);
 bool readSettingFlag(Setting id);

@@ -31,10 +31,7 @@ QHostAddress PageListenAddress(const QString& stored) {
     return address;
 }
 
-PageFeed::PageFeed(RoomEvents* events, QObject* parent)
-    : QObject(parent),
-      m_filters(DisplayFilters::fromSettings()),
-      m_follower(std::make_unique<DisplayFiltersFollower>(&m_filters)) {
+PageFeed::PageFeed(RoomEvents* events, QObject* parent) : QObject(parent) {
     m_server.setUserCssPath(DataFolder() + QStringLiteral("overlay.css"));
     connect(&m_server, &PageServer::pageCountChanged, this, &PageFeed::changed);
     connect(&m_server, &PageServer::pageCountChanged, this, &PageFeed::onPageCount);

@@ -11,7 +11,7 @@
 // moment), and composed when a page opens its stream: it gets them after a reset, as any page
 // without a usable id does.
 
-#include "core/display_settings.h"
+#include "core/settings_store.h"
 #include "feed/room_events.h"
 #include "forms/page_line_builder.h"
 #include "pagefeed/page_server.h"
@@ -77,8 +77,8 @@ private:
     void onNote(const QString& text);
 
     PageServer m_server;
-    DisplayFilters m_filters;
-    std::unique_ptr<DisplayFiltersFollower> m_follower;
+    // The settings object's live filters (Settings::filters()).
+    const DisplayFilters& m_filters = Settings::instance().filters();
     QHostAddress m_address;
     int m_hostNumber = 0;               // whose room the kept lines are from
     std::deque<PageLineRecord> m_tail;  // the last kFreshBacklog shown lines, as they came

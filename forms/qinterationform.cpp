@@ -74,12 +74,11 @@ QInterationForm::QInterationForm(QWidget* parent, RoomFeed* feed)
     QXmlUI::loadStyleSheetFile(this, QStringLiteral(":/qform/stylesheet/qinterationform.qss"));
     QXmlUI::createFromFile(QStringLiteral(":/qform/layout/qinterationform.xml"), this);
 
-    AssistantLogic* logic = AssistantLogic::Instance();
-    logic->sigOpacityChange.connect(this, &QInterationForm::_onOpacityChange);
-    logic->sigBkColorChange.connect(this, &QInterationForm::_onBkColorChange);
-    // The same filters as the overlay's: read from the same settings, following the same signals.
-    m_filters = DisplayFilters::fromSettings();
-    m_filtersFollower = std::make_unique<DisplayFiltersFollower>(&m_filters);
+    // The filters are the settings object's own, the overlay's too; skin and opacity follow here.
+    connect(&Settings::instance(), &Settings::changed, this, [this](Setting id) {
+        if (id == Setting::BkTrans) _onOpacityChange(readOpacity(kInteractionOpacity));
+        if (id == Setting::BkColor) _onBkColorChange(readSettingInt(Setting::BkColor));
+    });
 
     findWidgets();
 

@@ -8,6 +8,7 @@
 
 #include "core/display_settings.h"
 #include "core/setting_keys.h"
+#include "core/settings_store.h"
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
 #include "forms/edge_hit_test.h"
@@ -135,9 +136,8 @@ private:
     InterationTally m_tally;
     SongQueue m_ownQueue;
     SongQueue* m_queue = &m_ownQueue;
-    DisplayFilters m_filters;
-    // Follows the settings window's changes into m_filters; declared after it, so it goes first.
-    std::unique_ptr<DisplayFiltersFollower> m_filtersFollower;
+    // The settings object's live filters (Settings::filters()).
+    const DisplayFilters& m_filters = Settings::instance().filters();
     RoomFeed* const m_feed;
 
     QRichTextEdit* m_richEidtUi = nullptr;

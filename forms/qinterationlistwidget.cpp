@@ -1,6 +1,6 @@
 #include "forms/qinterationlistwidget.h"
 
-#include "core/assistant_logic.h"
+#include "core/settings_store.h"
 #include "forms/qinterationlistitem.h"
 #include "forms/qlistwidgetitemsort.h"
 #include "xmlui/factory_registry.h"
@@ -39,8 +39,9 @@ QInterationListWidget::QInterationListWidget(QWidget* parent) : QWidget(parent) 
         "QListView#interationList::item:selected{\tbackground-color: rgba(0,0,0,0);}"));
     m_list->setFixedSize(size());
 
-    AssistantLogic::Instance()->sigBkColorChange.connect(this,
-                                                         &QInterationListWidget::_onBkColorChange);
+    connect(&Settings::instance(), &Settings::changed, this, [this](Setting id) {
+        if (id == Setting::BkColor) _onBkColorChange(readSettingInt(Setting::BkColor));
+    });
 }
 
 QInterationListWidget::~QInterationListWidget() { disconnect_all(); }

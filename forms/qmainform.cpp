@@ -2,6 +2,7 @@
 
 #include "core/assistant_logic.h"
 #include "core/setting_keys.h"
+#include "core/settings_store.h"
 #include "core/text_utils.h"
 #include "feed/gui_thread.h"
 #include "feed/packet_routes.h"
@@ -227,21 +228,45 @@ QMainForm::~QMainForm() {
 
 void QMainForm::connectController() {
     AssistantLogic* l = AssistantLogic::Instance();
-    l->sigFontSizeChange.connect(this, &QMainForm::_onFontSizeChange);
-    l->sigOpacityChange.connect(this, &QMainForm::_onOpacityChange);
-    l->sigBkColorChange.connect(this, &QMainForm::_onBkColorChange);
-    l->sigHotKey.connect(this, &QMainForm::_setHotKey);
     l->sigLoginStatus.connect(this, &QMainForm::_onLoginStatus);
-    l->sigSplitGiftMessageChecked.connect(this, &QMainForm::_onSplitGiftMessageChecked);
-    l->sigShowActivityMeterChecked.connect(this, &QMainForm::setActivityMeterShown);
-    l->sigMarkNewViewerChecked.connect(this, &QMainForm::_onMarkNewViewerChecked);
-    l->sigMarkFirstVisitChecked.connect(this, &QMainForm::_onMarkFirstVisitChecked);
-    // Every display filter the settings table names follows its signal.
-    m_filtersFollower = std::make_unique<DisplayFiltersFollower>(&m_filters);
+    // The display filters are the settings object's own; the rest follows here.
+    connect(&Settings::instance(), &Settings::changed, this, &QMainForm::onSettingChanged);
+}
+
+void QMainForm::onSettingChanged(Setting id) {
+    switch (id) {
+        case Setting::BkColor:
+            _onBkColorChange(readSettingInt(Setting::BkColor));
+            break;
+        case Setting::BkTrans:
+            _onOpacityChange(readOpacity(kOverlayOpacity));
+            break;
+        case Setting::FontSize:
+            _onFontSizeChange(readFontPixelSize());
+            break;
+        case Setting::FixedKeyModifier:
+        case Setting::FixedKeyVkey:
+            _setHotKey(static_cast<std::uint16_t>(readSettingInt(Setting::FixedKeyModifier)),
+                       static_cast<std::uint16_t>(readSettingInt(Setting::FixedKeyVkey)));
+            break;
+        case Setting::SplitGiftMessage:
+            _onSplitGiftMessageChecked(readSettingFlag(Setting::SplitGiftMessage));
+            break;
+        case Setting::ShowActivityMeter:
+            setActivityMeterShown(readSettingFlag(Setting::ShowActivityMeter));
+            break;
+        case Setting::MarkNewViewer:
+            m_viewerMarks.setMarkNew(readSettingFlag(Setting::MarkNewViewer));
+            break;
+        case Setting::MarkFirstVisit:
+            m_viewerMarks.setMarkFirstVisit(readSettingFlag(Setting::MarkFirstVisit));
+            break;
+        default:
+            break;
+    }
 }
 
 void QMainForm::loadSettings() {
-    m_filters = DisplayFilters::fromSettings();
     m_skin = readSettingInt(Setting::BkColor);
     m_fontPixelSize = readFontPixelSize();
     m_alpha = readOpacity(kOverlayOpacity);

@@ -6,6 +6,7 @@
 // A subscriber of the room feed: it draws the chat lines, entries and the follower count; its gift
 // pane and the interaction counter subscribe by themselves. GUI thread only.
 
+#include "core/settings_store.h"
 #include "core/sigslot.h"
 #include "feed/room_feed.h"
 #include "forms/activity_meter.h"
@@ -147,8 +148,7 @@ public:
     void _setHotKey(std::uint16_t modifier, std::uint16_t vKey);
     void _onLoginStatus(int status);
     void _onSplitGiftMessageChecked(bool on);
-    void _onMarkNewViewerChecked(bool on) { m_viewerMarks.setMarkNew(on); }
-    void _onMarkFirstVisitChecked(bool on) { m_viewerMarks.setMarkFirstVisit(on); }
+    void onSettingChanged(Setting id);
 
 public slots:
     void onBtnInterationClicked();
@@ -243,9 +243,8 @@ private:
     bool m_split = false;
     int m_giftPaneHeight = 0;  // the gift pane's height when it was split off
     QFont m_viewFont;
-    DisplayFilters m_filters;
-    // Follows the settings window's changes into m_filters; declared after it, so it goes first.
-    std::unique_ptr<DisplayFiltersFollower> m_filtersFollower;
+    // The settings object's live filters (Settings::filters()).
+    const DisplayFilters& m_filters = Settings::instance().filters();
 
     RoomFeed* const m_feed;
     bool m_batchOpen = false;  // the views' edit blocks are open for the running batch

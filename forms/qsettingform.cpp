@@ -34,21 +34,13 @@ constexpr int kSliderMaximum = 200;
 
 AssistantLogic* logic() { return AssistantLogic::Instance(); }
 
-void storeNumber(Setting key, int value) { WriteSetting(settingName(key), QString::number(value)); }
-
-// A check box stores "1" when ticked; the counting kinds are stored the other way round ("0"
-// means the kind is collected).
-void storeFlag(const SettingKey& row, bool on) {
-    const bool one = row.rule == SettingRule::OnWhenZero ? !on : on;
-    WriteSetting(settingName(row.id), one ? QStringLiteral("1") : QStringLiteral("0"));
-}
+Settings& settings() { return Settings::instance(); }
 
 bool isTextControl(const SettingKey& row) {
     return row.controlKind == SettingControl::NumberField ||
            row.controlKind == SettingControl::TextField;
 }
 
-// Text fields announce the typed number; text that is not one announces 0.
 int fieldValue(const QString& text) { return text.toInt(); }
 
 }  // namespace
@@ -192,22 +184,18 @@ void QSettingForm::findAndWire() {
 }
 
 void QSettingForm::wireTableControls() {
-    // Every handler stores first and announces second, so a receiver that reads the file back in
-    // its slot already finds the new value.
+    // Every control only stores; the settings object announces what changed. A check box
+    // stores its flag by the row's rule, a text field its text exactly as typed.
     for (const SettingKey& row : settingKeys()) {
+        const Setting id = row.id;
         if (row.controlKind == SettingControl::CheckBox) {
             if (auto* box = findChild<QCheckBox*>(QLatin1String(row.control)))
-                connect(box, &QCheckBox::toggled, this, [&row](bool checked) {
-                    storeFlag(row, checked);
-                    (logic()->*row.flagSignal)(checked);
-                });
+                connect(box, &QCheckBox::toggled, this,
+                        [id](bool checked) { settings().setFlag(id, checked); });
         } else if (isTextControl(row)) {
-            // The text is stored exactly as typed; the announced number is 0 when it is none.
             if (auto* field = findChild<QLineEdit*>(QLatin1String(row.control)))
-                connect(field, &QLineEdit::textChanged, this, [&row](const QString& text) {
-                    WriteSetting(settingName(row.id), text);
-                    (logic()->*row.numberSignal)(fieldValue(text));
-                });
+                connect(field, &QLineEdit::textChanged, this,
+                        [id](const QString& text) { settings().set(id, text); });
         }
     }
 }
@@ -230,11 +218,11 @@ void QSettingForm::wrapContentPage() {
 }
 
 void QSettingForm::fillFromSettings() {
-    const QString bkColor = ReadSetting(settingName(Setting::BkColor));
-    QRadioButton* skin = LenientInt(bkColor) == 0 ? m_colorTypeDefualt : m_colorTypeWhite;
+    QRadioButton* skin =
+        settings().number(Setting::BkColor) == 0 ? m_colorTypeDefualt : m_colorTypeWhite;
     if (skin) skin->setChecked(true);
 
-    switch (LenientInt(ReadSetting(settingName(Setting::FontSize)))) {
+    switch (settings().number(Setting::FontSize)) {
         case 0:
             if (m_fontTypeDefualt) m_fontTypeDefualt->setChecked(true);
             break;
@@ -254,24 +242,24 @@ void QSettingForm::fillFromSettings() {
         if (!isTextControl(row)) continue;
         if (auto* field = findChild<QLineEdit*>(QLatin1String(row.control)))
             field->setText(row.controlKind == SettingControl::TextField
-                               ? ReadSetting(settingName(row.id))
-                               : QString::number(readSettingInt(row.id)));
+                               ? settings().value(settingName(row.id))
+                               : QString::number(settings().number(row.id)));
     }
     for (const SettingKey& row : settingKeys()) {
         if (row.controlKind != SettingControl::CheckBox) continue;
         if (auto* box = findChild<QCheckBox*>(QLatin1String(row.control)))
-            box->setChecked(readSettingFlag(row.id));
+            box->setChecked(settings().flag(row.id));
     }
 
     if (m_controlor) {
-        const QString stored = ReadSetting(settingName(Setting::BkTrans));
+        const QString stored = settings().value(settingName(Setting::BkTrans));
         const int value = stored.isEmpty() ? kOverlayOpacity : LenientInt(stored);
         if (value > 0) m_controlor->setValue(value);
     }
 
     if (m_inputText)
-        m_inputText->setHotKey(quint16(readSettingInt(Setting::FixedKeyModifier)),
-                               quint16(readSettingInt(Setting::FixedKeyVkey)));
+        m_inputText->setHotKey(quint16(settings().number(Setting::FixedKeyModifier)),
+                               quint16(settings().number(Setting::FixedKeyVkey)));
 }
 
 QString QSettingForm::settingsSummary() const {
@@ -307,14 +295,14 @@ void QSettingForm::showPage(int page) {
     if (m_settingStackedWidget) m_settingStackedWidget->setCurrentIndex(page);
 }
 
-// Every handler stores first and announces second, as the table's handlers do.
+// Every handler only stores, as the table's handlers do; the settings object announces.
 
 void QSettingForm::onEdChanged(const QString&) {
     if (!m_inputText) return;
     const auto pair = m_inputText->hotKey();
-    storeNumber(Setting::FixedKeyModifier, pair.first);
-    storeNumber(Setting::FixedKeyVkey, pair.second);
-    logic()->sigHotKey(quint16(pair.first), quint16(pair.second));
+    // One write for both, so a receiver never sees the new modifier with the old key.
+    settings().setValues({{settingName(Setting::FixedKeyModifier), QString::number(pair.first)},
+                          {settingName(Setting::FixedKeyVkey), QString::number(pair.second)}});
     showHotKeyState();
 }
 
@@ -331,40 +319,34 @@ void QSettingForm::showHotKeyState() {
 
 void QSettingForm::onColorTypeDefualtToggled(bool checked) {
     if (!checked) return;
-    storeNumber(Setting::BkColor, 0);
-    logic()->sigBkColorChange(0);
+    settings().setNumber(Setting::BkColor, 0);
     qCInfo(lcForms, "settings skin 0");
 }
 
 void QSettingForm::onColorTypeWhiteToggled(bool checked) {
     if (!checked) return;
-    storeNumber(Setting::BkColor, 1);
-    logic()->sigBkColorChange(1);
+    settings().setNumber(Setting::BkColor, 1);
     qCInfo(lcForms, "settings skin 1");
 }
 
 void QSettingForm::onFontTypeDefualtToggled(bool checked) {
     if (!checked) return;
-    storeNumber(Setting::FontSize, 0);
-    logic()->sigFontSizeChange(FontPixelSize(0));
+    settings().setNumber(Setting::FontSize, 0);
 }
 
 void QSettingForm::onFontTypeBigToggled(bool checked) {
     if (!checked) return;
-    storeNumber(Setting::FontSize, 1);
-    logic()->sigFontSizeChange(FontPixelSize(1));
+    settings().setNumber(Setting::FontSize, 1);
 }
 
 void QSettingForm::onFontTypeExtraBigToggled(bool checked) {
     if (!checked) return;
-    storeNumber(Setting::FontSize, 2);
-    logic()->sigFontSizeChange(FontPixelSize(2));
+    settings().setNumber(Setting::FontSize, 2);
     qCInfo(lcForms, "settings font 17 px");
 }
 
 void QSettingForm::onControlorValueChanged(int value) {
-    storeNumber(Setting::BkTrans, value);
-    logic()->sigOpacityChange(value);
+    settings().setNumber(Setting::BkTrans, value);
 }
 
 void QSettingForm::onBtnBaseSettingClicked() { showPage(0); }

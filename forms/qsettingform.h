@@ -1,7 +1,7 @@
 #pragma once
 // The settings window: every persistent option of the overlay on four pages. Each change is
-// stored in the settings file at once and then announced through the controller, so the overlay
-// and the interaction window follow it while the window is still open. Closing only hides the
+// stored through the settings object at once, which announces it, so the overlay and the
+// interaction window follow it while the window is still open. Closing only hides the
 // window, after reporting a summary of the main choices. GUI thread only.
 
 #include "xmlui/simple_dialog.h"

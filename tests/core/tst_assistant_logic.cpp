@@ -19,9 +19,7 @@ struct RecordingReporter : IUsageReporter {
 
 struct Receiver : sigslot::has_slots {
     std::vector<std::string> seen;
-    void onHotKey(std::uint16_t mods, std::uint16_t key) {
-        seen.push_back("hotkey " + std::to_string(mods) + " " + std::to_string(key));
-    }
+    void onMenu(int action) { seen.push_back("menu " + std::to_string(action)); }
     void onDownload(std::string url, int result) {
         seen.push_back("download " + url + " " + std::to_string(result));
     }
@@ -89,20 +87,20 @@ private slots:
     void signalsCarryTheirArgumentsInConnectionOrder() {
         AssistantLogic logic;
         Receiver a, b;
-        logic.sigHotKey.connect(&a, &Receiver::onHotKey);
+        logic.sigMenuAction.connect(&a, &Receiver::onMenu);
         logic.sigDownloadResult.connect(&a, &Receiver::onDownload);
         logic.sigDownloadResult.connect(&b, &Receiver::onDownload);
         logic.sigDownloadResult.connect(&a, &Receiver::onDownload);  // already there: ignored
         logic.sigNeedUpdate.connect(&b, &Receiver::onNeedUpdate);
 
-        logic.sigHotKey(6, 0x41);
+        logic.sigMenuAction(2);
         // The worker thread emits these: the slots run there, in connection order.
         std::thread([&] {
             logic.sigDownloadResult("http://h/user/1/?format=json", 6);
             logic.sigNeedUpdate(true, "1.3");
         }).join();
-        QCOMPARE(a.seen, (std::vector<std::string>{"hotkey 6 65",
-                                                   "download http://h/user/1/?format=json 6"}));
+        QCOMPARE(a.seen,
+                 (std::vector<std::string>{"menu 2", "download http://h/user/1/?format=json 6"}));
         QCOMPARE(b.seen, (std::vector<std::string>{"download http://h/user/1/?format=json 6",
                                                    "update 1 1.3"}));
     }

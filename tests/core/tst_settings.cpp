@@ -8,8 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -271,6 +276,96 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, value);
         QCOMPARE(LenientInt(text), value);
+    }
+
+    // The settings object names each table setting a write changed, once, after the value is
+    // readable; a write that changes no table setting's text raises nothing.
+    void changeSignalNamesEachChangedSetting() {
+        using Writes = std::vector<std::pair<QString, QString>>;
+        struct Case {
+            const char* name;
+            QByteArray file;
+            std::vector<std::pair<const char*, const char*>> writes;  // one write for all
+            std::vector<Setting> announced;
+        };
+        const QByteArray some = "[assistant_setting]\nchat_wealth=5\nshow_role=1\n";
+        const Case cases[] = {
+            {"new value", some, {{"chat_wealth", "6"}}, {Setting::ChatWealth}},
+            {"same value again", some, {{"chat_wealth", "5"}}, {}},
+            {"same value, other blanks", some, {{"chat_wealth", " 5 "}}, {}},
+            {"added key", some, {{"show_noble", "0"}}, {Setting::ShowNoble}},
+            {"empty for missing", some, {{"show_noble", ""}}, {}},
+            {"key in other case", some, {{"SHOW_ROLE", "0"}}, {Setting::ShowRole}},
+            {"not a table key", some, {{"1.3.0", "1"}}, {}},
+            {"both hot-key parts",
+             some,
+             {{"fixed_key_modifier", "3"}, {"fixed_key_vkey", "113"}},
+             {Setting::FixedKeyModifier, Setting::FixedKeyVkey}},
+            {"one of two changed",
+             some,
+             {{"chat_wealth", "5"}, {"show_role", "0"}},
+             {Setting::ShowRole}},
+            {"refused key", some, {{"a=b", "1"}}, {}},
+        };
+        for (const Case& c : cases) {
+            putFile(c.file);
+            Settings& settings = Settings::instance();
+            settings.value(QStringLiteral("chat_wealth"));  // loaded before the write
+            QCoreApplication::processEvents();              // nothing pending from earlier rows
+            std::vector<Setting> seen;
+            std::vector<QString> readAtSignal;
+            auto connection = QObject::connect(&settings, &Settings::changed, [&](Setting id) {
+                seen.push_back(id);
+                readAtSignal.push_back(settings.value(settingName(id)));
+            });
+            Writes writes;
+            for (const auto& [key, value] : c.writes)
+                writes.emplace_back(QString::fromUtf8(key), QString::fromUtf8(value));
+            settings.setValues(writes);
+            QObject::disconnect(connection);
+            QVERIFY2(seen == c.announced, c.name);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                const QString written =
+                    std::find_if(writes.begin(), writes.end(), [&](const auto& w) {
+                        return w.first.compare(settingName(seen[i]), Qt::CaseInsensitive) == 0;
+                    })->second;
+                QVERIFY2(readAtSignal[i] == written.trimmed(), c.name);
+            }
+        }
+    }
+
+    // Another process (or a hand edit) rewriting the file: the next read already finds the new
+    // values, and the change is announced once from the event loop, setting by setting.
+    void anotherWriterIsFollowed() {
+        putFile("[assistant_setting]\nbk_color=0\nshow_role=1\n");
+        Settings& settings = Settings::instance();
+        QCOMPARE(settings.number(Setting::BkColor), 0);
+        QVERIFY(settings.filters().showRole);
+        QCoreApplication::processEvents();  // what that read found is announced by now
+        QSignalSpy spy(&settings, &Settings::changed);
+
+        // The way the program writes: a new file moved over the old one.
+        QVERIFY(WriteIniValue(settingsFile(), QStringLiteral("assistant_setting"),
+                              QStringLiteral("bk_color"), QStringLiteral("1")));
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<Setting>(), Setting::BkColor);
+        QCOMPARE(settings.number(Setting::BkColor), 1);
+
+        // In place, as an editor may: read at once, before any event is handled.
+        putFile("[assistant_setting]\nbk_color=1\nshow_role=0\nfont_size=2\n");
+        QVERIFY(!settings.filters().showRole);
+        QCOMPARE(readFontPixelSize(), 17);
+        QTRY_COMPARE(spy.count(), 3);
+        QTest::qWait(50);  // the file's watch fires too: it must not announce twice
+        QCOMPARE(spy.count(), 3);
+        const QList<Setting> ids = {spy.at(1).at(0).value<Setting>(),
+                                    spy.at(2).at(0).value<Setting>()};
+        QCOMPARE(ids, (QList<Setting>{Setting::FontSize, Setting::ShowRole}));
+
+        // Same length, same inode, at once: still seen.
+        putFile("[assistant_setting]\nbk_color=1\nshow_role=0\nfont_size=1\n");
+        QCOMPARE(readFontPixelSize(), 15);
+        QTRY_COMPARE(spy.count(), 4);
     }
 
     void cachedImagePathMakesDataFolder() {

@@ -1,5 +1,4 @@
 // The display filters and the pieces each overlay line is made of.
-#include "core/assistant_logic.h"
 #include "core/settings_store.h"
 #include "forms/display_filters.h"
 #include "forms/line_composer.h"
@@ -50,46 +49,51 @@ private slots:
         qunsetenv("APPDATA");
     }
 
-    // Each controller signal moves its own field and no other; once the follower is gone the
-    // signals write nothing (ASan catches a write through a dead follower).
-    void followerKeepsEachFieldInStep() {
-        using L = AssistantLogic;
+    // The settings object's filters follow each write, field by field: every row's write moves
+    // its own field and no other; a setting that is no filter moves none; a copy is a snapshot.
+    void filtersFollowEachWrite() {
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.path().toUtf8());
         using F = DisplayFilters;
         struct FlagCase {
-            xsignals::signal<void(bool)> L::*signal;
+            Setting id;
             bool F::*field;
         };
         const FlagCase flags[] = {
-            {&L::sigShowChatOnWealthChecked, &F::showChatOnWealth},
-            {&L::sigShowChatTimeChecked, &F::showChatTime},
-            {&L::sigShowEnterOnWealthChecked, &F::showEnterOnWealth},
-            {&L::sigShowEnterFromLiveNotifyChecked, &F::showEnterFromLiveNotify},
-            {&L::sigShowEnterFromDecreeChecked, &F::showEnterFromDecree},
-            {&L::sigShowEnterFromShoutChecked, &F::showEnterFromShout},
-            {&L::sigShowEnterFromBigVChecked, &F::showEnterFromBigV},
-            {&L::sigShowEnterFromWonderfulChecked, &F::showEnterFromWonderful},
-            {&L::sigShowEnterFromGameCategoryChecked, &F::showEnterFromGameCategory},
-            {&L::sigShowIconOnWealthChecked, &F::showIconOnWealth},
-            {&L::sigShowRoleChecked, &F::showRole},
-            {&L::sigShowFansBadgeChecked, &F::showFansBadge},
-            {&L::sigShowNobleChecked, &F::showNoble},
-            {&L::sigShowGuardChecked, &F::showGuard},
-            {&L::sigShowClientTypeChecked, &F::showClientType},
-            {&L::sigShowFreeGiftChecked, &F::showFreeGift},
-            {&L::sigShowGiftOnPriceChecked, &F::showGiftOnPrice},
-            {&L::sigSongChecked, &F::filterSong},
-            {&L::sigTopicChecked, &F::filterTopic},
-            {&L::sigSupportChecked, &F::filterSupport},
+            {Setting::ShowChatOnWealth, &F::showChatOnWealth},
+            {Setting::ShowChatTime, &F::showChatTime},
+            {Setting::ShowEnterOnWealth, &F::showEnterOnWealth},
+            {Setting::ShowEnterFromLiveNotify, &F::showEnterFromLiveNotify},
+            {Setting::ShowEnterFromDecree, &F::showEnterFromDecree},
+            {Setting::ShowEnterFromShout, &F::showEnterFromShout},
+            {Setting::ShowEnterFromBigV, &F::showEnterFromBigV},
+            {Setting::ShowEnterFromWonderful, &F::showEnterFromWonderful},
+            {Setting::ShowEnterFromGameCategory, &F::showEnterFromGameCategory},
+            {Setting::ShowIconOnWealth, &F::showIconOnWealth},
+            {Setting::ShowRole, &F::showRole},
+            {Setting::ShowFansBadge, &F::showFansBadge},
+            {Setting::ShowNoble, &F::showNoble},
+            {Setting::ShowGuard, &F::showGuard},
+            {Setting::ShowClientType, &F::showClientType},
+            {Setting::SplitGiftMessage, &F::splitGiftMessage},
+            {Setting::ShowFreeGift, &F::showFreeGift},
+            {Setting::ShowGiftOnPrice, &F::showGiftOnPrice},
+            {Setting::FilterSong, &F::filterSong},
+            {Setting::FilterTopic, &F::filterTopic},
+            {Setting::FilterSupport, &F::filterSupport},
+            {Setting::ShowActivityMeter, &F::showActivityMeter},
+            {Setting::MarkNewViewer, &F::markNewViewer},
+            {Setting::MarkFirstVisit, &F::markFirstVisit},
         };
         struct NumberCase {
-            xsignals::signal<void(int)> L::*signal;
+            Setting id;
             int F::*field;
         };
         const NumberCase numbers[] = {
-            {&L::sigChatWealthChange, &F::chatWealth},
-            {&L::sigEnterWealthChange, &F::enterWealth},
-            {&L::sigIconWealthChange, &F::iconWealth},
-            {&L::sigGiftPriceChange, &F::giftPrice},
+            {Setting::ChatWealth, &F::chatWealth},
+            {Setting::EnterWealth, &F::enterWealth},
+            {Setting::IconWealth, &F::iconWealth},
+            {Setting::GiftPrice, &F::giftPrice},
         };
         // Every field the two lists name compared (together they name all of them).
         auto same = [&](const F& a, const F& b) {
@@ -99,31 +103,27 @@ private slots:
                 if (a.*c.field != b.*c.field) return false;
             return true;
         };
-        L* logic = L::Instance();
-        F live;
-        {
-            DisplayFiltersFollower follower(&live);
-            for (const FlagCase& c : flags) {
-                F expected = live;
-                expected.*c.field = !(live.*c.field);
-                (logic->*c.signal)(expected.*c.field);
-                QVERIFY(same(live, expected));
-            }
-            for (const NumberCase& c : numbers) {
-                F expected = live;
-                expected.*c.field = live.*c.field + 7;
-                (logic->*c.signal)(expected.*c.field);
-                QVERIFY(same(live, expected));
-            }
-            // Gift-pane splitting is not a filter; it leaves the filters alone.
-            const F before = live;
-            logic->sigSplitGiftMessageChecked(true);
-            QVERIFY(same(live, before));
+        Settings& settings = Settings::instance();
+        const F& live = settings.filters();
+        QVERIFY(same(live, F{}));  // nothing stored: the rows' defaults
+        const F snapshot = DisplayFilters::fromSettings();
+        for (const FlagCase& c : flags) {
+            F expected = live;
+            expected.*c.field = !(live.*c.field);
+            QVERIFY(settings.setFlag(c.id, expected.*c.field));
+            QVERIFY2(same(live, expected), settingKey(c.id).name);
         }
-        const F after = live;
-        for (const FlagCase& c : flags) (logic->*c.signal)(!(live.*c.field));
-        for (const NumberCase& c : numbers) (logic->*c.signal)(live.*c.field + 1);
-        QVERIFY(same(live, after));
+        for (const NumberCase& c : numbers) {
+            F expected = live;
+            expected.*c.field = live.*c.field + 7;
+            QVERIFY(settings.setNumber(c.id, expected.*c.field));
+            QVERIFY2(same(live, expected), settingKey(c.id).name);
+        }
+        const F before = live;
+        QVERIFY(settings.setNumber(Setting::BkColor, 1));
+        QVERIFY(same(live, before));
+        QVERIFY(same(snapshot, F{}));
+        qunsetenv("APPDATA");
     }
 
     void chatAndEntryFilters() {

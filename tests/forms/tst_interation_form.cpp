@@ -2,6 +2,7 @@
 // keyword page, skin and opacity, resizing; counting what the room feed hands out.
 
 #include "core/assistant_logic.h"
+#include "core/paths.h"
 #include "core/settings_store.h"
 #include "feed/room_feed.h"
 #include "forms/qinterationform.h"
@@ -81,6 +82,7 @@ private slots:
     void keywordPage();
     void rowHoverAndClick();
     void opacityAndSkinStyle();
+    void skinFollowsAnotherWriter();
     void keptAboveAsAToolWindow();
     void resizeAndEdges();
     void layoutFilesCanNameTheRichView();
@@ -352,14 +354,14 @@ void TestInterationForm::skinRecoloursMessagesNotNames() {
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("《晴天》"))->colour, QColor(Qt::white));
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("戊"))->colour, QColor(0x66, 0x66, 0x66));
 
-    AssistantLogic::Instance()->sigBkColorChange(1);
+    Settings::instance().setNumber(Setting::BkColor, 1);
     QCOMPARE(m_form->skin(), 1);
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("《晴天》"))->colour, QColor(Qt::black));
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("戊"))->colour, QColor(0x66, 0x66, 0x66));
     feed(QStringLiteral("《雨天》"), QStringLiteral("己"));
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("《雨天》"))->colour, QColor(Qt::black));
 
-    AssistantLogic::Instance()->sigBkColorChange(0);
+    Settings::instance().setNumber(Setting::BkColor, 0);
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("《晴天》"))->colour, QColor(Qt::white));
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("《雨天》"))->colour, QColor(Qt::white));
     QCOMPARE(findRun(runsOf(doc), QStringLiteral("己"))->colour, QColor(0x66, 0x66, 0x66));
@@ -413,9 +415,9 @@ void TestInterationForm::rowHoverAndClick() {
     QCoreApplication::sendEvent(label, &leave);
     QVERIFY(row->styleSheet().contains(QStringLiteral("d8d8d8")));
 
-    AssistantLogic::Instance()->sigBkColorChange(1);
+    Settings::instance().setNumber(Setting::BkColor, 1);
     QVERIFY(row->styleSheet().contains(QStringLiteral("222222")));
-    AssistantLogic::Instance()->sigBkColorChange(0);
+    Settings::instance().setNumber(Setting::BkColor, 0);
 
     QSignalSpy spy(m_form->listWidget(), &QInterationListWidget::sigItemClicked);
     QTest::mouseClick(label, Qt::LeftButton);
@@ -431,12 +433,12 @@ void TestInterationForm::opacityAndSkinStyle() {
     QCOMPARE(m_form->opacity(), 120);  // nothing stored
     auto* client = m_form->findChild<QWidget*>(QStringLiteral("clientWidget"));
     QVERIFY(client);
-    AssistantLogic::Instance()->sigOpacityChange(77);
+    Settings::instance().setNumber(Setting::BkTrans, 77);
     QVERIFY(client->styleSheet().contains(QStringLiteral("rgba(0,0,0,77)")));
-    AssistantLogic::Instance()->sigBkColorChange(1);
+    Settings::instance().setNumber(Setting::BkColor, 1);
     QVERIFY(client->styleSheet().contains(QStringLiteral("rgba(255,255,255,77)")));
     QVERIFY(button("btnBack")->styleSheet().contains(QStringLiteral("back_white.png")));
-    AssistantLogic::Instance()->sigBkColorChange(0);
+    Settings::instance().setNumber(Setting::BkColor, 0);
 
     // A new window reads the stored opacity and skin.
     WriteSetting(QStringLiteral("bk_trans"), QStringLiteral("150"));
@@ -530,10 +532,10 @@ void TestInterationForm::countsWhatTheFeedHandsOut() {
 
     count->setChecked(true);
     // The settings window changes the filters: chat below wealth 5 hidden, topics off.
-    AssistantLogic* logic = AssistantLogic::Instance();
-    logic->sigShowChatOnWealthChecked(true);
-    logic->sigChatWealthChange(5);
-    logic->sigTopicChecked(false);
+    Settings& settings = Settings::instance();
+    settings.setFlag(Setting::ShowChatOnWealth, true);
+    settings.setNumber(Setting::ChatWealth, 5);
+    settings.setFlag(Setting::FilterTopic, false);
     feed.Push(0x0203, 0x8011,
               chat({{"甲", "点歌《A》", 9},
                     {"乙", "《hidden》", 2},    // below the wealth threshold: the overlay hides it
@@ -563,9 +565,21 @@ void TestInterationForm::countsWhatTheFeedHandsOut() {
     QCOMPARE(details(*counter), expected);
     QCOMPARE(counter->keywordTable().count(QStringLiteral("《A》")), 2);
 
-    logic->sigShowChatOnWealthChecked(false);
-    logic->sigChatWealthChange(1);
-    logic->sigTopicChecked(true);
+    settings.setFlag(Setting::ShowChatOnWealth, false);
+    settings.setNumber(Setting::ChatWealth, 1);
+    settings.setFlag(Setting::FilterTopic, true);
+}
+
+// Another instance of the program (or a hand edit) replacing the settings file: the window
+// follows it from the event loop, as it follows the settings window.
+void TestInterationForm::skinFollowsAnotherWriter() {
+    QCOMPARE(m_form->skin(), 0);
+    QVERIFY(WriteIniValue(SettingsFilePath(), QStringLiteral("assistant_setting"),
+                          QStringLiteral("bk_color"), QStringLiteral("1")));
+    QTRY_COMPARE(m_form->skin(), 1);
+    QVERIFY(WriteIniValue(SettingsFilePath(), QStringLiteral("assistant_setting"),
+                          QStringLiteral("bk_trans"), QStringLiteral("66")));
+    QTRY_COMPARE(m_form->opacity(), 66);
 }
 
 QTEST_MAIN(TestInterationForm)

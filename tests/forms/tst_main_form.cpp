@@ -2,6 +2,7 @@
 // the 500-line clear, skin restyling, gifts merged and split, the interaction counter opened from
 // it, pinning, split and merge, and logout.
 #include "core/assistant_logic.h"
+#include "core/settings_store.h"
 #include "core/text_utils.h"
 #include "feed/room_feed.h"
 #include "forms/gift_message_container.h"
@@ -376,10 +377,10 @@ private slots:
         QVERIFY(form.activityTimer().isActive());
         QVERIFY(form.activityTooltip().contains(U("本场峰值：300条/分")));
         // The settings window's box hides it and stops the timer, and brings it back.
-        AssistantLogic::Instance()->sigShowActivityMeterChecked(false);
+        Settings::instance().setFlag(Setting::ShowActivityMeter, false);
         QVERIFY(!form.activityTimer().isActive());
         QVERIFY(label->isHidden());
-        AssistantLogic::Instance()->sigShowActivityMeterChecked(true);
+        Settings::instance().setFlag(Setting::ShowActivityMeter, true);
         QVERIFY(form.activityTimer().isActive());
 
         // A new session starts the meter again.
@@ -486,7 +487,7 @@ private slots:
         DrainFeed(feed);
         QCOMPARE(marksIn(), QStringList());
 
-        AssistantLogic::Instance()->sigMarkNewViewerChecked(true);  // the settings window's box
+        Settings::instance().setFlag(Setting::MarkNewViewer, true);  // the settings window's box
         QVERIFY(form.viewerMarks().markNew());
         form.startSession();
         form.setKnownViewers({U("甲")});
@@ -496,6 +497,7 @@ private slots:
         // The mark sits just before the name.
         const QString lastLines = form.chatView()->document()->toPlainText();
         QVERIFY(lastLines.contains(U("\uFFFC 乙：2")));
+        Settings::instance().setFlag(Setting::MarkNewViewer, false);  // as the profile had it
     }
 
     // "首次" comes from the history store: a viewer who chatted in an earlier session of the room

@@ -273,7 +273,7 @@ private slots:
 
         lines.make(3000);
         // The filters change while no page is open: lines before keep the old ones.
-        AssistantLogic::Instance()->sigShowChatTimeChecked(!lines.filters.showChatTime);
+        Settings::instance().setFlag(Setting::ShowChatTime, !lines.filters.showChatTime);
         lines.filters.showChatTime = !lines.filters.showChatTime;
         lines.make(20);
         QCOMPARE(feed.composedCount(), 0);
@@ -302,7 +302,7 @@ private slots:
         const qint64 composed = feed.composedCount();
         lines.make(10);
         QCOMPARE(feed.composedCount(), composed);
-        AssistantLogic::Instance()->sigShowChatTimeChecked(!lines.filters.showChatTime);
+        Settings::instance().setFlag(Setting::ShowChatTime, !lines.filters.showChatTime);
     }
 
     // A page that goes and comes back with its last id: within the grace it resumes exactly;

@@ -1,6 +1,8 @@
-// The settings window: every control stores its key and then announces it through the controller.
+// The settings window: every control stores its key; the settings object then announces each
+// setting whose stored text changed.
 
 #include "core/assistant_logic.h"
+#include "core/setting_keys.h"
 #include "core/settings_store.h"
 #include "core/usage_reporter_interface.h"
 #include "forms/global_hotkey.h"
@@ -20,35 +22,42 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using BoolSignal = xsignals::signal<void(bool)> AssistantLogic::*;
-using IntSignal = xsignals::signal<void(int)> AssistantLogic::*;
-
-// Records what a controller signal announced and what the settings file held at that moment,
-// which shows that the value was stored before it was announced.
-template <class T>
-struct Probe : sigslot::has_slots {
-    explicit Probe(QString key = QString()) : key(std::move(key)) {}
-    ~Probe() override { disconnect_all(); }
-    void on(T value) {
-        values.push_back(value);
-        storedAtAnnounce.push_back(key.isEmpty() ? QString() : ReadSetting(key));
+// Records what the settings object announced, what the settings file held for it at that moment
+// (which shows the value was stored before it was announced) and, when given, a reading then.
+struct ChangeProbe {
+    explicit ChangeProbe(std::function<int()> read = nullptr) : read(std::move(read)) {
+        connection =
+            QObject::connect(&Settings::instance(), &Settings::changed, [this](Setting id) {
+                ids.push_back(id);
+                storedAtAnnounce.push_back(ReadSetting(settingName(id)));
+                if (this->read) readings.push_back(this->read());
+            });
     }
-    QString key;
-    std::vector<T> values;
+    ~ChangeProbe() { QObject::disconnect(connection); }
+    ChangeProbe(const ChangeProbe&) = delete;
+    ChangeProbe& operator=(const ChangeProbe&) = delete;
+    int count(Setting id) const { return int(std::count(ids.begin(), ids.end(), id)); }
+    std::function<int()> read;
+    QMetaObject::Connection connection;
+    std::vector<Setting> ids;
     std::vector<QString> storedAtAnnounce;
+    std::vector<int> readings;
 };
 
-struct HotKeyProbe : sigslot::has_slots {
-    ~HotKeyProbe() override { disconnect_all(); }
-    void on(std::uint16_t m, std::uint16_t k) { pairs.emplace_back(m, k); }
-    std::vector<std::pair<int, int>> pairs;
-};
+// The table row of a key name.
+Setting settingOf(const char* key) {
+    for (const SettingKey& row : settingKeys())
+        if (qstrcmp(row.name, key) == 0) return row.id;
+    return Setting::Count;
+}
 
 struct FakeReporter : IUsageReporter {
     void ReportEvent(const std::string& eventId, const std::string& value, const std::string& rAid,
@@ -103,69 +112,60 @@ void TestSettingForm::checkBoxesStoreThenAnnounce() {
     struct Case {
         const char* box;
         const char* key;
-        BoolSignal signal;
         bool countingKind;  // stored "0" when ticked
     };
     const Case cases[] = {
-        {"chkShowChatOnWealth", "show_chat_on_wealth", &AssistantLogic::sigShowChatOnWealthChecked,
-         false},
-        {"chkShowChatTime", "show_chat_time", &AssistantLogic::sigShowChatTimeChecked, false},
-        {"chkShowEnterOnWealth", "show_enter_on_wealth",
-         &AssistantLogic::sigShowEnterOnWealthChecked, false},
-        {"chkShowEnterFromLiveNotify", "show_enter_from_live_notify",
-         &AssistantLogic::sigShowEnterFromLiveNotifyChecked, false},
-        {"chkShowEnterFromDecree", "show_enter_from_decree",
-         &AssistantLogic::sigShowEnterFromDecreeChecked, false},
-        {"chkShowEnterFromShout", "show_enter_from_shout",
-         &AssistantLogic::sigShowEnterFromShoutChecked, false},
-        {"chkShowEnterFromBigV", "show_enter_from_bigV",
-         &AssistantLogic::sigShowEnterFromBigVChecked, false},
-        {"chkShowEnterFromWonderful", "show_enter_from_wonderful",
-         &AssistantLogic::sigShowEnterFromWonderfulChecked, false},
-        {"chkShowEnterFromGameCategory", "show_enter_from_game_category",
-         &AssistantLogic::sigShowEnterFromGameCategoryChecked, false},
-        {"chkShowIconOnWealth", "show_icon_on_wealth", &AssistantLogic::sigShowIconOnWealthChecked,
-         false},
-        {"chkShowRole", "show_role", &AssistantLogic::sigShowRoleChecked, false},
-        {"chkShowFansBadge", "show_fans_badge", &AssistantLogic::sigShowFansBadgeChecked, false},
-        {"chkShowNoble", "show_noble", &AssistantLogic::sigShowNobleChecked, false},
-        {"chkShowGuard", "show_guard", &AssistantLogic::sigShowGuardChecked, false},
-        {"chkShowClientType", "show_client_type", &AssistantLogic::sigShowClientTypeChecked, false},
-        {"chkSeperateGiftMessage", "split_gift_message",
-         &AssistantLogic::sigSplitGiftMessageChecked, false},
-        {"chkShowFreeGift", "show_free_gift", &AssistantLogic::sigShowFreeGiftChecked, false},
-        {"chkShowGiftOnPrice", "show_gift_on_price", &AssistantLogic::sigShowGiftOnPriceChecked,
-         false},
-        {"chkShowActivityMeter", "show_activity_meter",
-         &AssistantLogic::sigShowActivityMeterChecked, false},
-        {"chkMarkNewViewer", "mark_new_viewer", &AssistantLogic::sigMarkNewViewerChecked, false},
-        {"chkMarkFirstVisit", "mark_first_visit", &AssistantLogic::sigMarkFirstVisitChecked, false},
-        {"chkSongKey", "filter_song", &AssistantLogic::sigSongChecked, true},
-        {"chkTopicKey", "filter_topic", &AssistantLogic::sigTopicChecked, true},
-        {"chkSupportKey", "filter_support", &AssistantLogic::sigSupportChecked, true},
+        {"chkShowChatOnWealth", "show_chat_on_wealth", false},
+        {"chkShowChatTime", "show_chat_time", false},
+        {"chkShowEnterOnWealth", "show_enter_on_wealth", false},
+        {"chkShowEnterFromLiveNotify", "show_enter_from_live_notify", false},
+        {"chkShowEnterFromDecree", "show_enter_from_decree", false},
+        {"chkShowEnterFromShout", "show_enter_from_shout", false},
+        {"chkShowEnterFromBigV", "show_enter_from_bigV", false},
+        {"chkShowEnterFromWonderful", "show_enter_from_wonderful", false},
+        {"chkShowEnterFromGameCategory", "show_enter_from_game_category", false},
+        {"chkShowIconOnWealth", "show_icon_on_wealth", false},
+        {"chkShowRole", "show_role", false},
+        {"chkShowFansBadge", "show_fans_badge", false},
+        {"chkShowNoble", "show_noble", false},
+        {"chkShowGuard", "show_guard", false},
+        {"chkShowClientType", "show_client_type", false},
+        {"chkSeperateGiftMessage", "split_gift_message", false},
+        {"chkShowFreeGift", "show_free_gift", false},
+        {"chkShowGiftOnPrice", "show_gift_on_price", false},
+        {"chkShowActivityMeter", "show_activity_meter", false},
+        {"chkMarkNewViewer", "mark_new_viewer", false},
+        {"chkMarkFirstVisit", "mark_first_visit", false},
+        {"chkSongKey", "filter_song", true},
+        {"chkTopicKey", "filter_topic", true},
+        {"chkSupportKey", "filter_support", true},
     };
 
     QSettingForm form;
-    AssistantLogic* logic = AssistantLogic::Instance();
     for (const Case& c : cases) {
         const QString name = QLatin1String(c.box);
         const QString key = QLatin1String(c.key);
+        const Setting id = settingOf(c.key);
+        QVERIFY2(id != Setting::Count, c.key);
         auto* box = form.findChild<QCheckBox*>(name);
         QVERIFY2(box, c.box);
-        Probe<bool> probe(key);
-        (logic->*c.signal).connect(&probe, &Probe<bool>::on);
+        ChangeProbe probe([id] { return int(readSettingFlag(id)); });
 
         const bool initial = box->isChecked();
         for (bool state : {!initial, initial}) {
             box->setChecked(state);
             const QString stored =
                 (state != c.countingKind) ? QStringLiteral("1") : QStringLiteral("0");
-            QVERIFY2(!probe.values.empty(), c.box);
-            QCOMPARE(probe.values.back(), state);
+            // The box's own announcement comes first (the price box then unticks the free-gift
+            // box, which announces its own).
+            const auto own = std::find(probe.ids.rbegin(), probe.ids.rend(), id);
+            QVERIFY2(own != probe.ids.rend(), c.box);
+            const std::size_t at = probe.ids.rend() - own - 1;
+            QCOMPARE(probe.readings[at], int(state));
             QCOMPARE(ReadSetting(key), stored);
-            QCOMPARE(probe.storedAtAnnounce.back(), stored);
+            QCOMPARE(probe.storedAtAnnounce[at], stored);
         }
-        (logic->*c.signal).disconnect(&probe);
+        QCOMPARE(probe.count(id), 2);  // once per change
     }
 }
 
@@ -206,20 +206,19 @@ void TestSettingForm::radioButtonsStoreAndAnnounceChoice() {
     WriteSetting(QStringLiteral("font_size"),
                  QLatin1String(stored == QLatin1String("1") ? "2" : "1"));
     QSettingForm form;
-    IntSignal signal =
-        fontSignal ? &AssistantLogic::sigFontSizeChange : &AssistantLogic::sigBkColorChange;
-    Probe<int> probe(key);
-    (AssistantLogic::Instance()->*signal).connect(&probe, &Probe<int>::on);
+    ChangeProbe probe([fontSignal] {
+        return fontSignal ? readFontPixelSize() : readSettingInt(Setting::BkColor);
+    });
 
     auto* radio = form.findChild<QRadioButton*>(button);
     QVERIFY(radio);
     QVERIFY(!radio->isChecked());
     radio->setChecked(true);
     QCOMPARE(ReadSetting(key), stored);
-    // Only the newly checked button speaks; the one it unchecks stays silent.
-    QCOMPARE(probe.values, std::vector<int>{announced});
+    // Only the newly checked button's setting is announced, once.
+    QCOMPARE(probe.ids, std::vector<Setting>{fontSignal ? Setting::FontSize : Setting::BkColor});
+    QCOMPARE(probe.readings, std::vector<int>{announced});
     QCOMPARE(probe.storedAtAnnounce.back(), stored);
-    (AssistantLogic::Instance()->*signal).disconnect(&probe);
 }
 
 void TestSettingForm::sliderEnds() {
@@ -227,16 +226,15 @@ void TestSettingForm::sliderEnds() {
     auto* slider = form.findChild<QSlider*>(QStringLiteral("h_controlor"));
     QVERIFY(slider);
     QCOMPARE(slider->value(), 200);  // nothing stored yet
-    Probe<int> probe(QStringLiteral("bk_trans"));
-    AssistantLogic::Instance()->sigOpacityChange.connect(&probe, &Probe<int>::on);
+    ChangeProbe probe([] { return readOpacity(kOverlayOpacity); });
 
     slider->setValue(slider->minimum());
-    QCOMPARE(probe.values.back(), 10);
+    QCOMPARE(probe.readings.back(), 10);
     QCOMPARE(ReadSetting(QStringLiteral("bk_trans")), QStringLiteral("10"));
     slider->setValue(slider->maximum());
-    QCOMPARE(probe.values.back(), 200);
+    QCOMPARE(probe.readings.back(), 200);
     QCOMPARE(probe.storedAtAnnounce.back(), QStringLiteral("200"));
-    AssistantLogic::Instance()->sigOpacityChange.disconnect(&probe);
+    QCOMPARE(probe.ids, (std::vector<Setting>{Setting::BkTrans, Setting::BkTrans}));
 }
 
 void TestSettingForm::wealthFieldsValidateAndFloor() {
@@ -278,15 +276,15 @@ void TestSettingForm::typedTextIsStoredAsTyped() {
     QSettingForm form;
     auto* chat = form.findChild<QLineEdit*>(QStringLiteral("chatMinimumWealth"));
     QVERIFY(chat);
-    Probe<int> probe(QStringLiteral("chat_wealth"));
-    AssistantLogic::Instance()->sigChatWealthChange.connect(&probe, &Probe<int>::on);
+    ChangeProbe probe([] { return readSettingInt(Setting::ChatWealth); });
     chat->clear();
     QTest::keyClicks(chat, QStringLiteral("30"));
-    // Every accepted edit reaches the overlay, the intermediate 3 too; clearing announces 0.
-    QCOMPARE(probe.values, (std::vector<int>{0, 3, 30}));
+    // Every accepted edit reaches the overlay, the intermediate 3 too; a cleared field reads as
+    // the default, as the file does.
+    QCOMPARE(probe.ids, std::vector<Setting>(3, Setting::ChatWealth));
+    QCOMPARE(probe.readings, (std::vector<int>{1, 3, 30}));
     QCOMPARE(probe.storedAtAnnounce,
              (std::vector<QString>{QString(), QStringLiteral("3"), QStringLiteral("30")}));
-    AssistantLogic::Instance()->sigChatWealthChange.disconnect(&probe);
 }
 
 void TestSettingForm::freeGiftAndPriceFilterExcludeEachOther() {
@@ -323,15 +321,7 @@ void TestSettingForm::fillsFromFileAndAnnouncesDifferences() {
     };
     for (const auto& [key, value] : stored) WriteSetting(QLatin1String(key), QLatin1String(value));
 
-    Probe<int> skin;
-    Probe<bool> song;
-    Probe<bool> topic(QStringLiteral("filter_topic"));
-    HotKeyProbe hotKey;
-    AssistantLogic* logic = AssistantLogic::Instance();
-    logic->sigBkColorChange.connect(&skin, &Probe<int>::on);
-    logic->sigSongChecked.connect(&song, &Probe<bool>::on);
-    logic->sigTopicChecked.connect(&topic, &Probe<bool>::on);
-    logic->sigHotKey.connect(&hotKey, &HotKeyProbe::on);
+    ChangeProbe probe;
 
     QSettingForm form;
     auto checked = [&form](const char* name) {
@@ -354,33 +344,36 @@ void TestSettingForm::fillsFromFileAndAnnouncesDifferences() {
     QCOMPARE(form.findChild<QSlider*>(QStringLiteral("h_controlor"))->value(), 150);
     QCOMPARE(text("inputText"), QStringLiteral("Ctrl+Alt+A"));
 
-    // Controls whose filled state differs from the layout's ran their handlers; the others,
-    // like the song box that is off in both, stayed silent.
-    QCOMPARE(skin.values, std::vector<int>{1});
-    QCOMPARE(topic.values, std::vector<bool>{true});
-    QCOMPARE(topic.storedAtAnnounce.back(), QStringLiteral("0"));
-    QVERIFY(song.values.empty());
-    QVERIFY(!hotKey.pairs.empty());
-    QCOMPARE(hotKey.pairs.back(), std::make_pair(6, 65));
-    logic->sigBkColorChange.disconnect(&skin);
-    logic->sigSongChecked.disconnect(&song);
-    logic->sigTopicChecked.disconnect(&topic);
-    logic->sigHotKey.disconnect(&hotKey);
+    // Filling stores what the controls show; only a stored text that changed is announced: the
+    // empty topic value becomes "0" and the numbers lose their leading zero and trailing text,
+    // while the skin, the song box and the hot key, stored as shown, stay silent.
+    QCOMPARE(probe.count(Setting::FilterTopic), 1);
+    QCOMPARE(ReadSetting(QStringLiteral("filter_topic")), QStringLiteral("0"));
+    QCOMPARE(probe.count(Setting::ChatWealth), 1);
+    QCOMPARE(ReadSetting(QStringLiteral("chat_wealth")), QStringLiteral("5"));
+    QCOMPARE(probe.count(Setting::EnterWealth), 1);
+    for (Setting silent : {Setting::BkColor, Setting::FontSize, Setting::FilterSong,
+                           Setting::BkTrans, Setting::FixedKeyModifier, Setting::FixedKeyVkey,
+                           Setting::ShowRole, Setting::ShowChatTime, Setting::GiftPrice})
+        QVERIFY2(probe.count(silent) == 0, settingKey(silent).name);
+    for (Setting id : probe.ids) QCOMPARE(probe.count(id), 1);
 }
 
 void TestSettingForm::hotKeyFieldAnnouncesAtOnce() {
     QSettingForm form;
     auto* field = form.findChild<QUI::QHotKeyLineEdit*>(QStringLiteral("inputText"));
     QVERIFY(field);
-    HotKeyProbe probe;
-    AssistantLogic::Instance()->sigHotKey.connect(&probe, &HotKeyProbe::on);
+    // Both halves are stored before either is announced, so no one sees a half-changed key.
+    ChangeProbe probe([] {
+        return readSettingInt(Setting::FixedKeyModifier) * 1000 +
+               readSettingInt(Setting::FixedKeyVkey);
+    });
     QTest::keyClick(field, Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(field->text(), QStringLiteral("Ctrl+Shift+F2"));
-    QVERIFY(!probe.pairs.empty());
-    QCOMPARE(probe.pairs.back(), std::make_pair(3, 113));
+    QCOMPARE(probe.ids, (std::vector<Setting>{Setting::FixedKeyModifier, Setting::FixedKeyVkey}));
+    QCOMPARE(probe.readings, (std::vector<int>{3113, 3113}));
     QCOMPARE(ReadSetting(QStringLiteral("fixed_key_modifier")), QStringLiteral("3"));
     QCOMPARE(ReadSetting(QStringLiteral("fixed_key_vkey")), QStringLiteral("113"));
-    AssistantLogic::Instance()->sigHotKey.disconnect(&probe);
 }
 
 // Offscreen there is no X11: beside the field the window says global keys are unavailable and
