@@ -1,11 +1,9 @@
 #include "qxroom/room_client.h"
 
 #include "core/assistant_logic.h"
-#include "feed/packet_routes.h"
 #include "feed/room_events.h"
 #include "history/history_store.h"
 #include "link/room_service.h"
-#include "netpacket/packet_base.h"
 #include "qxroom/json_lines.h"
 
 #include <cstdio>
@@ -111,7 +109,7 @@ void RoomClient::start() {
     m_proxy.ConnectChatServer();
 }
 
-void RoomClient::onLinkStatus(int code) {
+void RoomClient::onLinkChange(int code) {
     if (m_done) return;
     writeLine(StatusLine(code, RoomService::StatusName(code)));
     if (code == kLinkJoined && !m_started) {
@@ -128,12 +126,15 @@ void RoomClient::onLinkStatus(int code) {
     if (code == kLinkLost) tell(QStringLiteral("the chat link was lost; connecting again"));
 }
 
-void RoomClient::onRoomPacket(const RoomArrival& arrival) {
+void RoomClient::onRoomEvent(const RoomEventPtr& event) {
+    if (const LinkChange* change = event->as<LinkChange>()) {
+        onLinkChange(change->status);
+        return;
+    }
     if (m_done) return;
-    writeLine(PacketLine(arrival.sid, arrival.cid, *arrival.packet));
+    writeLine(PacketLine(event->sid, event->cid, *event->packet));
     // --count counts the room's own traffic, not the login's replies.
-    if (IsRoomTraffic(arrival.packet->GetType()) && m_options.count > 0 &&
-        ++m_printed >= m_options.count) {
+    if (event->isRoomTraffic() && m_options.count > 0 && ++m_printed >= m_options.count) {
         finish(kExitDone, QStringLiteral("packet count reached"));
     }
 }

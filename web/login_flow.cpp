@@ -70,9 +70,10 @@ void LoginFlow::ListenToFeed(RoomFeed* feed) {
     if (m_feed) m_feed->Subscribe(this);
 }
 
-void LoginFlow::onRoomPacket(const RoomArrival& arrival) {
+void LoginFlow::onRoomEvent(const RoomEventPtr& event) {
+    if (!event->packet) return;  // a link change: the proxy tells those
     m_health.FrameReceived(now());
-    if (RouteOf(arrival.packet->GetType()) == PacketRoute::Login) OnPacket(arrival.packet);
+    if (!event->isRoomTraffic()) OnPacket(event->packet.get());
 }
 
 bool LoginFlow::Start(const QString& typedText) {

@@ -82,7 +82,7 @@ public:
     bool OnPacket(const netpacket::PacketBase* packet);
     void OnLoginStatus(int status);
     /// GUI thread: the feed's packets; those routed to the login go to OnPacket.
-    void onRoomPacket(const RoomArrival& arrival) override;
+    void onRoomEvent(const RoomEventPtr& event) override;
 
     /// Runs on the HTTP worker thread.
     void _onDownloadResult(std::string url, int result);
