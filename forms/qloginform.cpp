@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,14 +266,7 @@ void QLoginForm::onJoinAccepted() {
 
 void QLoginForm::watchLink(QMainForm* overlay) {
     overlay->showLinkState(static_cast<int>(m_flow->Health().State()));
-    connect(m_flow, &LoginFlow::linkStateChanged, overlay, [this, overlay](int state) {
-        if (state == static_cast<int>(LinkState::Connected)) {
-            m_connectedSince = QDateTime::currentDateTime();
-        } else {
-            m_connectedSince = QDateTime();
-        }
-        overlay->showLinkState(state);
-    });
+    connect(m_flow, &LoginFlow::linkStateChanged, overlay, &QMainForm::showLinkState);
     connect(m_flow, &LoginFlow::gap, overlay, &QMainForm::addOutageLines);
     connect(m_flow, &LoginFlow::backOnAir, overlay, &QMainForm::addBackOnAirLine);
     overlay->setLinkInfoSource([this] {
@@ -285,7 +279,12 @@ void QLoginForm::watchLink(QMainForm* overlay) {
             info.server = QString::fromStdString(
                 servers[static_cast<std::size_t>(health.ServerIndex()) % servers.size()]);
         }
-        info.connectedSince = m_connectedSince;
+        // Kept by the health itself: the first join's state change comes before this overlay.
+        const std::int64_t since = health.ConnectedSinceMs();
+        if (since >= 0) {
+            info.connectedSince =
+                QDateTime::currentDateTime().addMSecs(since - m_flow->ElapsedMs());
+        }
         info.lastFrameAgoMs = m_flow->ElapsedMs() - health.LastFrameMs();
         info.reconnects = health.Reconnects();
         return info;

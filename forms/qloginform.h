@@ -8,7 +8,6 @@
 #include "core/sigslot.h"
 #include "xmlui/simple_dialog.h"
 
-#include <QDateTime>
 #include <QPointer>
 
 #include <memory>
@@ -102,7 +101,6 @@ private:
     std::unique_ptr<PageFeed> m_pageFeed;
     std::unique_ptr<HistoryStore> m_history;
     QPointer<QMainForm> m_mainForm;
-    QDateTime m_connectedSince;  // invalid while not connected
     QPointer<QWidget> m_errorTip;
     // The steps of the login (lookup, user information, live state, join, time-out) are the
     // flow's; this window turns its outcomes into pages and the overlay.

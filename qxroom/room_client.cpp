@@ -117,6 +117,7 @@ void RoomClient::onLinkChange(int code) {
         m_flow.Start(QString::number(m_options.number));
         return;
     }
+    if (!m_started && (code == kLinkConnectFailed || code == kLinkNoKey) && tryNextServer()) return;
     if (!m_joinedOnce && (code == kLinkConnectFailed || code == kLinkNoKey ||
                           code == kLinkJoinRefused || code == kLinkLost)) {
         finish(kExitNetwork,
@@ -150,6 +151,16 @@ void RoomClient::_onDownloadResult(std::string url, int result) {
             }
         },
         Qt::QueuedConnection);
+}
+
+bool RoomClient::tryNextServer() {
+    const int known = static_cast<int>(m_proxy.ServerAddresses().size());
+    if (m_serverIndex + 1 >= known) return false;
+    ++m_serverIndex;
+    m_flow.SetServerIndex(m_serverIndex);
+    tell(QStringLiteral("connecting to the next chat server"));
+    m_proxy.Reconnect(m_serverIndex, 0, m_serverIndex, false);
+    return true;
 }
 
 void RoomClient::onJoined() {

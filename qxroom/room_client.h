@@ -52,6 +52,9 @@ signals:
 private:
     void onLinkChange(int code);
     void onJoined();
+    // Before the chat server was ever joined: connects to the next address of the lookup's
+    // answer; false when every one has been tried.
+    bool tryNextServer();
     void finish(int code, const QString& message);
     void writeLine(const std::string& line);
 
@@ -70,4 +73,5 @@ private:
     bool m_done = false;
     bool m_started = false;
     bool m_joinedOnce = false;
+    int m_serverIndex = 0;  // the address of the lookup's answer the link was made to
 };

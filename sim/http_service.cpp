@@ -193,6 +193,7 @@ void SimHttpService::registerRoutes() {
     s.Get("/mlbs/getmoblink", [this](const httplib::Request&, httplib::Response& res) {
         JsonText json;
         json.beginObject().key("code").value(0).key("data").beginArray();
+        if (m_config.deadPort > 0) json.value("127.0.0.1:" + std::to_string(m_config.deadPort));
         json.value("127.0.0.1:" + std::to_string(m_config.chatPort));
         json.endArray().endObject();
         res.set_content(json.text(), kJson);

@@ -17,6 +17,7 @@ struct SimHttpConfig {
     std::string credentials;             // "name:password" the requests must carry
     std::string offerVersion = "1.2.0";  // what the update check offers
     int chatPort = 0;                    // what the chat-server lookup answers
+    int deadPort = 0;                    // > 0: the lookup names 127.0.0.1:deadPort first
     int delayMs = 0;                     // every answer waits this long (a slow server)
 };
 

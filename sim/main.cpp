@@ -6,17 +6,39 @@
 #include "sim/sim_log.h"
 #include "sim/sim_options.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<bool> g_stop{false};
 
 void onSignal(int) { g_stop.store(true); }
+
+// A loopback port bound and never listened on: every connect to it is refused at once, and no
+// other program can take it while qxsim runs. Returns the port (the socket in `fd`), or -1.
+int reserveDeadPort(int* fd) {
+    *fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (*fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(*fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(*fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(*fd);
+        *fd = -1;
+        return -1;
+    }
+    return ntohs(address.sin_port);
+}
 
 }  // namespace
 
@@ -64,6 +86,15 @@ int main(int argc, char** argv) {
     httpConfig.offerVersion = options.offerVersion;
     httpConfig.chatPort = chatPort;
     httpConfig.delayMs = options.httpDelayMs;
+    int deadSocket = -1;
+    if (options.deadServerFirst) {
+        httpConfig.deadPort = reserveDeadPort(&deadSocket);
+        if (httpConfig.deadPort < 0) {
+            std::fprintf(stderr, "qxsim: cannot reserve a dead port on 127.0.0.1\n");
+            return 1;
+        }
+        SimLog("qxsim chat-server lookup names 127.0.0.1:%d (dead) first", httpConfig.deadPort);
+    }
     SimHttpService http(httpConfig);
     const int httpPort = http.bind(options.httpPort);
     if (httpPort < 0) {
@@ -95,6 +126,7 @@ int main(int argc, char** argv) {
     g_stop.store(true);
     if (timer.joinable()) timer.join();
     http.stop();
+    if (deadSocket >= 0) ::close(deadSocket);
     SimLog("qxsim stopped");
     return 0;
 }

@@ -63,6 +63,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* o, std::s
             o->stamp = true;
         } else if (name == "--markup") {
             o->markup = true;
+        } else if (name == "--dead-server-first") {
+            o->deadServerFirst = true;
         } else if (name == "--chat-only") {
             o->chatOnly = true;
         } else if (name == "--viewers") {
@@ -151,6 +153,8 @@ std::string SimUsage() {
         "  --offair-after S     S seconds after the start, 10001 goes off the air: its live state\n"
         "                       answers not live and its room traffic stops\n"
         "  --offair-for S       how long 10001 stays off the air (default 120)\n"
+        "  --dead-server-first  the chat-server lookup names a dead address (every connect to it\n"
+        "                       is refused) before the live chat server\n"
         "  --hostile            mix malformed and out-of-range frames into the traffic\n"
         "  --markup             about one chat text and one nickname in ten is HTML-like markup\n"
         "                       (a script tag, an img with an onerror handler, quotes); such\n"

@@ -25,6 +25,7 @@ struct SimOptions {
     double offAirAfter = 0;  // seconds after the start at which 10001 goes off the air; 0 never
     double offAirFor = 120;  // how long 10001 stays off the air
     int httpDelayMs = 0;     // every HTTP answer waits this long before it is written
+    bool deadServerFirst = false;        // the chat-server lookup names a refusing address first
     std::string offerVersion = "1.2.0";  // version the update check offers
     bool help = false;
 };

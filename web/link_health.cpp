@@ -21,6 +21,7 @@ LinkHealth::LinkHealth(std::function<double()> unitRandom) : m_random(std::move(
 bool LinkHealth::setState(LinkState state) {
     if (m_state == state) return false;
     m_state = state;
+    if (state != LinkState::Connected) m_connectedSinceMs = -1;
     return true;
 }
 
@@ -102,7 +103,8 @@ bool LinkHealth::LookupLive(std::int64_t /*nowMs*/) {
 
 bool LinkHealth::RoomJoined(std::int64_t nowMs) {
     if (!m_wanted) return false;
-    if (m_joinedOnce && m_state != LinkState::Connected) ++m_reconnects;
+    // Every join after the first in a session is a reconnect, whatever brought it.
+    if (m_joinedOnce) ++m_reconnects;
     if (m_outageFromMs >= 0) {
         m_gapSeconds = static_cast<int>((nowMs - m_outageFromMs + 500) / 1000);
         m_outageFromMs = -1;
@@ -119,6 +121,7 @@ bool LinkHealth::RoomJoined(std::int64_t nowMs) {
     m_failuresHere = 0;
     m_probeMs = -1;
     m_lastFrameMs = nowMs;
+    m_connectedSinceMs = nowMs;
     return setState(LinkState::Connected);
 }
 
@@ -139,8 +142,9 @@ bool LinkHealth::ProbeOverdue(std::int64_t nowMs) const {
 }
 
 bool LinkHealth::ProbeUnanswered(std::int64_t nowMs) {
-    if (!m_wanted || m_state != LinkState::Connected || !ProbeOverdue(nowMs)) return false;
-    return Dropped(nowMs);
+    if (!m_wanted || !m_linkUp || !ProbeOverdue(nowMs)) return false;
+    Dropped(nowMs);
+    return true;
 }
 
 void LinkHealth::FrameReceived(std::int64_t nowMs) {
@@ -157,6 +161,7 @@ bool LinkHealth::Logout(std::int64_t /*nowMs*/) {
     m_outageFromMs = -1;
     m_probeMs = -1;
     m_joinedOnce = false;
+    m_reconnects = 0;
     return setState(LinkState::Lost);
 }
 

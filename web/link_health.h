@@ -13,6 +13,10 @@
 // clients dropped together do not come back in step. Three failed connects to one server send the
 // next retry through the server lookup and on to the next address.
 //
+// A probe goes unanswered the same way in every state with the link up (joined, off the air, or
+// looking the room up): the connection is given up and the next step makes a new one, so an open
+// connection that answers nothing never holds a retry loop on itself.
+//
 // Not thread-safe: one owner calls it on one thread (the GUI thread in the program).
 
 #include <cstdint>
@@ -53,15 +57,17 @@ public:
     bool RoomJoined(std::int64_t nowMs);       // the server accepted the room join
     bool JoinRefused(std::int64_t nowMs);      // the room cannot be joined (locked)
     void ProbeSent(std::int64_t nowMs);        // a liveness request went out
-    bool ProbeUnanswered(std::int64_t nowMs);  // nothing arrived in time after the probe
+    bool ProbeUnanswered(std::int64_t nowMs);  // nothing in time after it; true: link given up
     void FrameReceived(std::int64_t nowMs);    // anything at all arrived
-    bool Logout(std::int64_t nowMs);           // nobody wants the room any more
+    bool Logout(std::int64_t nowMs);           // nobody wants the room any more; counts reset
 
     // --- questions ------------------------------------------------------------------------------
     LinkState State() const { return m_state; }
     bool IsWanted() const { return m_wanted; }
     // Whether the room was joined since the room became wanted.
     bool HasJoined() const { return m_joinedOnce; }
+    // Whether the link is up (the key exchange done, not dropped or given up since).
+    bool LinkUp() const { return m_linkUp; }
     // Attempts since the link was last fine (0 while connected).
     int Attempt() const { return m_attempt; }
     // The wait before the next step (0 when none is due).
@@ -70,14 +76,22 @@ public:
     // Which of the known server addresses the next connect uses (the owner takes it modulo the
     // number of addresses it has).
     int ServerIndex() const { return m_serverIndex; }
+    // The link was made to the address at `index` without this machine's retries (qxroom walks
+    // the answer once before its first join): later retries go on from there.
+    void SetServerIndex(int index) {
+        m_serverIndex = index;
+        m_failuresHere = 0;
+    }
     void SetProbeAnswerMs(int ms) { m_probeAnswerMs = ms; }
     void SetOffAirCheckMs(int ms) { m_offAirCheckMs = ms; }
     // True once a probe has gone unanswered for the probe answer time (kProbeAnswerMs).
     bool ProbeOverdue(std::int64_t nowMs) const;
     // When the unanswered probe becomes overdue; -1 when none is outstanding.
     std::int64_t ProbeDueMs() const { return m_probeMs < 0 ? -1 : m_probeMs + m_probeAnswerMs; }
-    // Reconnects since the first join.
+    // Joins since the first join of this session.
     int Reconnects() const { return m_reconnects; }
+    // When the room was last joined, while connected; -1 in every other state.
+    std::int64_t ConnectedSinceMs() const { return m_connectedSinceMs; }
     std::int64_t LastFrameMs() const { return m_lastFrameMs; }
     // After a rejoin that ended an outage: the outage in whole seconds, from the last frame
     // received before it to the join; -1 when there is none to tell. Cleared by reading.
@@ -109,4 +123,5 @@ private:
     std::int64_t m_lastFrameMs = 0;
     std::int64_t m_outageFromMs = -1;  // the last frame before the outage; -1: none running
     std::int64_t m_probeMs = -1;       // the unanswered probe; -1: none
+    std::int64_t m_connectedSinceMs = -1;
 };

@@ -97,6 +97,13 @@ void LoginFlow::RunLookup() {
     emit lookupStarted(number);
     m_timeout.start();
     m_proxy->LookupUser(number);
+    // The lookup's answers come over a link that may have gone silent: a probe goes with it, so
+    // an open connection that answers nothing is given up within the probe's wait, whatever
+    // state the room is in (the first login's lookup included).
+    if (m_health.LinkUp()) {
+        m_probe.start();
+        sendProbe();
+    }
 }
 
 void LoginFlow::_onDownloadResult(std::string url, int result) {
@@ -196,7 +203,7 @@ void LoginFlow::onRetryDue() {
         case LinkHealth::Step::None:
             return;
         case LinkHealth::Step::CheckLive:
-            if (m_proxy->IsConnected()) {
+            if (m_health.LinkUp()) {
                 RunLookup();
                 return;
             }
@@ -231,13 +238,16 @@ void LoginFlow::lookupSlow() {
     report(true);
 }
 
+// While a room is wanted and the link is up (joined, off the air, or finding the room) the
+// viewer count is asked for: any frame at all answers it.
 void LoginFlow::sendProbe() {
-    if (!m_joined) return;
+    if (!m_active || !m_health.LinkUp()) return;
     m_health.ProbeSent(now());
     if (m_proxy->Room()) m_proxy->Room()->RequestUserCount();
     const int uid = AssistantLogic::Instance()->GetUid();
-    // The live state rides along: a host who went off the air is noticed within the minute.
-    if (!m_liveAsked && uid != 0) {
+    // The live state rides along while joined: a host who went off the air is noticed within
+    // the minute.
+    if (m_joined && !m_liveAsked && uid != 0) {
         m_liveCheckOnly = true;
         m_proxy->SendUids(frame::kSidLogin, frame::kCidLiveState, {uid});
     }
@@ -249,14 +259,20 @@ void LoginFlow::onProbeWaitOver() {
     if (!m_health.ProbeUnanswered(now())) {
         // The probe this wait began with was answered, but a later one is still open.
         const std::int64_t due = m_health.ProbeDueMs();
-        if (m_joined && due >= 0)
+        if (m_health.LinkUp() && due >= 0)
             m_probeWait.start(static_cast<int>(std::max<qint64>(due - now(), 0)));
         return;
     }
-    // The connection is open but silent: the retry's new connection replaces it.
+    // The connection is open but silent: the retry's new connection replaces it, and a lookup
+    // waiting on it runs again once the new one is up.
     m_probe.stop();
     m_joined = false;
+    m_joinAsked = false;
     m_liveCheckOnly = false;
+    m_liveAsked = false;
+    // As for a lost link: a session's lookup runs again once the link is back, while a first
+    // login keeps its own time-out.
+    if (m_hadRoom) m_timeout.stop();
     report(true);
 }
 
@@ -295,9 +311,8 @@ bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
                 // The probe's question: only a host gone off the air changes anything.
                 m_liveCheckOnly = false;
                 if (live->isAlive != 0 || !m_joined) return true;
+                // The probe goes on: a link that falls silent off the air is replaced too.
                 m_joined = false;
-                m_probe.stop();
-                m_probeWait.stop();
                 m_health.LookupOffAir(now());
                 report(true);
                 return true;
@@ -309,6 +324,7 @@ bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
             m_liveAsked = false;
             if (live->isAlive != 0) {
                 m_health.LookupLive(now());
+                m_joinAsked = true;
                 if (m_proxy->Room()) m_proxy->Room()->JoinRoom(live->roomId, live->channelId);
                 logic->SetRoom(live->roomId, live->channelId);
                 m_joined = false;
@@ -327,7 +343,10 @@ bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
         }
         case netpacket::kJoinChannelRsp: {
             const auto* join = static_cast<const netpacket::PacketJoinChannelRsp*>(packet);
-            if (m_joined) return true;  // a second answer to the same join
+            // A second answer to the same join, or one to a join nobody waits for any more (the
+            // host logged out meanwhile): a session must not open again by itself.
+            if (m_joined || !m_joinAsked) return true;
+            m_joinAsked = false;
             if (join->needPassword != 0) {
                 finish();
                 emit roomLocked();
@@ -367,9 +386,13 @@ void LoginFlow::OnLoginStatus(int status) {
 
 void LoginFlow::finish() {
     m_active = false;
+    m_joinAsked = false;
     m_liveAsked = false;
     m_liveCheckOnly = false;
     m_hadRoom = false;
+    // A lookup still waiting (a rejoin's, whose web part was answered during the session) must
+    // not reach the time-out page later.
+    m_timeout.stop();
     m_retry.stop();
     m_attemptGuard.stop();
     m_probe.stop();

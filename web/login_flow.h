@@ -15,7 +15,9 @@
 // lookup, checks an off-air host every minute and joins again when the host is back. A rejoin
 // emits rejoined(), never joinAccepted(): what the host arranged on screen stays as it is. While
 // joined it asks for the viewer count (and the live state) once a minute; nothing at all
-// arriving for 20 s after that counts as a lost link.
+// arriving for 20 s after that counts as a lost link. The same probe runs while the host is off
+// the air and goes with every lookup made over an open link (the first login's too), so a
+// connection that answers nothing is closed and replaced in every state that waits on it.
 //
 // Lives on one thread with an event loop (the window thread in the program). Answers that arrive
 // on the HTTP worker or the link thread are carried to it with queued calls; room packets come
@@ -68,7 +70,11 @@ public:
     // Liveness timing: a probe every `everyMs`, the link lost after `answerMs` of silence, an
     // off-air host checked every `offAirCheckMs` (the defaults outside tests: 60 s, 20 s, 60 s).
     void SetProbeTiming(int everyMs, int answerMs, int offAirCheckMs);
+    // How long a lookup may take (kLookupTimeoutMs outside tests); a running one starts again.
+    void SetLookupTimeoutMs(int ms) { m_timeout.setInterval(ms); }
     const LinkHealth& Health() const { return m_health; }
+    // The chat link was made to the known address at `index` (see LinkHealth::SetServerIndex).
+    void SetServerIndex(int index) { m_health.SetServerIndex(index); }
     // The clock the health's times are on, in milliseconds.
     qint64 ElapsedMs() const { return m_clock.elapsed(); }
     // The wait left before the next reconnect step; -1 when none is due.
@@ -127,6 +133,8 @@ private:
     bool m_active = false;
     // A lookup asks for the host's live state once; only the answer to that is acted on.
     bool m_liveAsked = false;
+    // A join was sent and its answer is awaited; any other join answer is ignored.
+    bool m_joinAsked = false;
     bool m_fetchPortrait = true;
     // The live state asked by the minute probe: it only tells whether the host went off air.
     bool m_liveCheckOnly = false;

@@ -12,7 +12,6 @@
 #include <QFile>
 
 #include <chrono>
-#include <iterator>
 
 WebServiceConfig WebServiceConfig::FromDeploy() {
     const DeployConfig& deploy = Deploy();
@@ -198,7 +197,7 @@ void NetworkProxy::connectToFirstServer(int attempt, int delayMs) {
     std::string first;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
-        if (!m_servers.empty()) first = *m_servers.begin();
+        if (!m_servers.empty()) first = m_servers.front();
     }
     if (first.empty()) {
         if (attempt > 0) {
@@ -222,9 +221,7 @@ void NetworkProxy::Reconnect(int attempt, int delayMs, int serverIndex, bool loo
         {
             std::lock_guard<std::mutex> lock(m_stateMutex);
             if (m_servers.empty()) return false;
-            auto it = m_servers.begin();
-            std::advance(it, serverIndex % static_cast<int>(m_servers.size()));
-            address = *it;
+            address = m_servers[static_cast<std::size_t>(serverIndex) % m_servers.size()];
         }
         const HostPort target = SplitHostPort(address);
         ConsoleTrace("[download] reconnect attempt %d after %d ms: %s:%d", attempt, delayMs,
@@ -238,10 +235,7 @@ void NetworkProxy::Reconnect(int attempt, int delayMs, int serverIndex, bool loo
     /// The handler runs on the worker thread.
     Enqueue(m_config.serverLookupHost + "/mlbs/getmoblink",
             [this, connectToIndex](const std::string& body) {
-                if (const auto first = FirstServerFromLookup(body)) {
-                    std::lock_guard<std::mutex> lock(m_stateMutex);
-                    m_servers.insert(*first);
-                }
+                keepServers(ServersFromLookup(body));
                 connectToIndex();
             });
 }
@@ -254,7 +248,14 @@ GiftRecord NetworkProxy::FindGift(int saleId) const {
 
 std::vector<std::string> NetworkProxy::ServerAddresses() const {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    return {m_servers.begin(), m_servers.end()};
+    return m_servers;
+}
+
+void NetworkProxy::keepServers(std::vector<std::string> servers) {
+    // An answer naming nothing leaves the addresses known so far in place.
+    if (servers.empty()) return;
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_servers = std::move(servers);
 }
 
 void NetworkProxy::SendUid(int sid, int cid, int uid) {
@@ -319,13 +320,10 @@ void NetworkProxy::OnUserLookup() {
 }
 
 void NetworkProxy::OnServerList() {
-    const auto first = FirstServerFromLookup(m_body);
-    if (!first) return;
-    {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        m_servers.insert(*first);
-    }
-    const HostPort target = SplitHostPort(*first);
+    std::vector<std::string> servers = ServersFromLookup(m_body);
+    if (servers.empty()) return;
+    const HostPort target = SplitHostPort(servers.front());
+    keepServers(std::move(servers));
     if (m_room) m_room->ConnectTo(target.host, target.port);
 }
 

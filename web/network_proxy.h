@@ -22,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -75,10 +74,12 @@ public:
     // Nothing while connected; else connects to the first known server, or looks one up.
     void ConnectChatServer();
     // One reconnect attempt chosen by the caller (the login flow): connects to the known address
-    // at `serverIndex` (taken modulo their number), running the server lookup first when
-    // `lookUpFirst` or when none is known. Writes the attempt's console line. Any thread.
+    // at `serverIndex` (taken modulo their number, so a growing index walks the whole answer),
+    // running the server lookup first when `lookUpFirst` or when none is known. Writes the
+    // attempt's console line. Any thread.
     void Reconnect(int attempt, int delayMs, int serverIndex, bool lookUpFirst);
     GiftRecord FindGift(int saleId) const;
+    // The last server lookup's answer, in its order.
     std::vector<std::string> ServerAddresses() const;
     bool IsConnected() const { return m_connected; }
 
@@ -117,6 +118,8 @@ private:
     TransferOptions optionsFor(const std::string& url) const;
     // attempt 0 is an ordinary connect; reconnect attempts count from 1 and write a console line.
     void connectToFirstServer(int attempt, int delayMs);
+    // Replaces the known addresses with a lookup's answer; an empty answer changes nothing.
+    void keepServers(std::vector<std::string> servers);
     // Stops one of the two threads with the default bound, with its console lines.
     void stopThread(WorkerThread* thread);
 
@@ -124,8 +127,8 @@ private:
     IRoomRequests* const m_room;
 
     std::atomic<bool> m_connected{false};
-    mutable std::mutex m_stateMutex;  // guards the server addresses and the gift catalogue
-    std::set<std::string> m_servers;
+    mutable std::mutex m_stateMutex;     // guards the server addresses and the gift catalogue
+    std::vector<std::string> m_servers;  // the last lookup's answer, in its order
     GiftCatalogue m_gifts;
     std::string m_body;  // worker thread only
 

@@ -95,12 +95,17 @@ std::optional<int> UidFromUserLookup(const std::string& body) {
     return uid->GetInt();
 }
 
-std::optional<std::string> FirstServerFromLookup(const std::string& body) {
+std::vector<std::string> ServersFromLookup(const std::string& body) {
+    std::vector<std::string> servers;
     Document doc;
-    if (!parse(body, &doc)) return std::nullopt;
+    if (!parse(body, &doc)) return servers;
     const Value* data = member(doc, "data");
-    if (!data || !data->IsArray() || data->Empty()) return std::nullopt;
-    return text(&(*data)[0]);
+    if (!data || !data->IsArray()) return servers;
+    for (const Value& element : data->GetArray()) {
+        std::string address = text(&element);
+        if (!address.empty()) servers.push_back(std::move(address));
+    }
+    return servers;
 }
 
 int LenientNumber(const std::string& text) {

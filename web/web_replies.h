@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The program's own version, against which update answers are compared.
 inline constexpr const char* kOwnVersion = "1.2.0";
@@ -40,9 +41,9 @@ bool IsNewerVersion(const std::string& offered, const std::string& own = kOwnVer
 // The user lookup: "uinfo"."uid" when it is there and is a 32-bit integer.
 std::optional<int> UidFromUserLookup(const std::string& body);
 
-// The chat-server lookup: the first element of "data" as a text (empty when it is not a
-// string); nothing when "data" is missing or empty.
-std::optional<std::string> FirstServerFromLookup(const std::string& body);
+// The chat-server lookup: every element of "data" that is a non-empty text, in the answer's
+// order (the order to try them in); empty when "data" is missing or names none.
+std::vector<std::string> ServersFromLookup(const std::string& body);
 
 struct HostPort {
     std::string host;

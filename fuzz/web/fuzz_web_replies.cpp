@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     (void)UidFromUserLookup(body);
 
-    if (const auto server = FirstServerFromLookup(body)) {
-        const HostPort hp = SplitHostPort(*server);
-        if (hp.host.size() > server->size()) std::abort();
+    for (const std::string& server : ServersFromLookup(body)) {
+        if (server.empty()) std::abort();
+        const HostPort hp = SplitHostPort(server);
+        if (hp.host.size() > server.size()) std::abort();
     }
     const HostPort hp = SplitHostPort(body);
     if (hp.host.size() > body.size()) std::abort();

@@ -1,5 +1,6 @@
 // The login window offscreen against qxsim: a number that is no account, a host who is not live,
 // a locked room, and a live host whose join opens the overlay.
+#include "forms/link_light.h"
 #include "forms/qloginform.h"
 #include "forms/qmainform.h"
 #include "tests/forms/quiet_profile.h"
@@ -90,6 +91,13 @@ private slots:
         QVERIFY(!m_form->isVisible());
         // The room's traffic reaches the overlay.
         QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay()->chatLinesWritten() > 0, 30000);
+        // The light's tip tells when the link came up, though the first join's state change
+        // came before the overlay existed.
+        LinkLight* light = m_form->overlay()->linkLight();
+        QVERIFY(light);
+        QVERIFY2(light->tipText().contains(QStringLiteral("连接时间：")),
+                 qPrintable(light->tipText()));
+        QVERIFY(light->tipText().contains(QStringLiteral("本次重连次数：0")));
 
         // A rejoin keeps what the host arranged: a hidden overlay with its gift pane split off
         // stays hidden and split, and the login window stays away.
@@ -108,12 +116,27 @@ private slots:
         QVERIFY(!overlay->isVisible());
         QVERIFY(overlay->isSplit());
         QVERIFY(!m_form->isVisible());
+        QVERIFY2(light->tipText().contains(QStringLiteral("本次重连次数：1")),
+                 qPrintable(light->tipText()));
+        QVERIFY(light->tipText().contains(QStringLiteral("连接时间：")));
 
         // Logout brings the login window back on its input page and deletes the overlay.
         m_form->overlay()->runMenuCommand(QStringLiteral("LOGOUT_ROOM"));
         QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay() == nullptr, 30000);
         QVERIFY(m_form->isVisible());
         QCOMPARE(m_form->currentPage(), int(QLoginForm::InputPage));
+    }
+
+    // The next session starts its own count: the reconnects of the last one stay with it.
+    void nextSessionCountsAfresh() {
+        m_input->setText(QStringLiteral("10001"));
+        m_ok->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay() != nullptr, 30000);
+        const QString tip = m_form->overlay()->linkLight()->tipText();
+        QVERIFY2(tip.contains(QStringLiteral("本次重连次数：0")), qPrintable(tip));
+        QVERIFY(tip.contains(QStringLiteral("连接时间：")));
+        m_form->overlay()->runMenuCommand(QStringLiteral("LOGOUT_ROOM"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->overlay() == nullptr, 30000);
     }
 
     void cleanupTestCase() { delete m_form; }

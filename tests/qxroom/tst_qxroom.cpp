@@ -1,4 +1,5 @@
 // qxroom end to end against the platform simulator.
+#include "link/frame_ids.h"
 #include "tests/support/sim_process.h"
 
 #include <QJsonDocument>
@@ -224,6 +225,58 @@ private slots:
         if (between == QStringLiteral("offair")) {
             QVERIFY(run.errors.contains(QStringLiteral("live again")));
         }
+    }
+
+    // qxsim's lookup names a dead address before the live chat server: qxroom is refused by the
+    // first and joins on the next; after a drop it connects again where the link worked, without
+    // going back to the dead one.
+    void lookupWithADeadServerFirst() {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--rate"), QStringLiteral("40"),
+                            QStringLiteral("--dead-server-first"), QStringLiteral("--drop-after"),
+                            QStringLiteral("3")}),
+                 qPrintable(sim.errorString()));
+        const Run run =
+            runQxroom({QStringLiteral("--deploy"), sim.deployPath(), QStringLiteral("--seconds"),
+                       QStringLiteral("6"), QStringLiteral("10001")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const QList<int> codes = statusCodes(run);
+        QString shown;
+        for (const int code : codes) shown += QString::number(code) + QLatin1Char(' ');
+        QVERIFY2(codes.value(0) == kLinkConnectFailed, qPrintable(shown));
+        const int joined = codes.indexOf(kLinkJoined);
+        QVERIFY2(joined > 0, qPrintable(shown));
+        const int lost = codes.indexOf(kLinkLost, joined);
+        QVERIFY2(lost > joined, qPrintable(shown));
+        QVERIFY2(codes.indexOf(kLinkJoined, lost) > lost, qPrintable(shown));
+        QVERIFY2(!codes.mid(joined).contains(kLinkConnectFailed), qPrintable(shown));
+    }
+
+    // The host goes off the air, then the server falls silent for good on its open connection:
+    // the probes that go on off the air give that connection up and new ones are made (each
+    // new one gets no key either), never one lookup after another on the silent one.
+    void silentLinkOffAirIsReplaced() {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--rate"), QStringLiteral("40"),
+                            QStringLiteral("--offair-after"), QStringLiteral("2"),
+                            QStringLiteral("--offair-for"), QStringLiteral("3600"),
+                            QStringLiteral("--mute-after"), QStringLiteral("6"),
+                            QStringLiteral("--mute-for"), QStringLiteral("3600")}),
+                 qPrintable(sim.errorString()));
+        const Run run = runQxroom(
+            {QStringLiteral("--deploy"), sim.deployPath(), QStringLiteral("--probe-every"),
+             QStringLiteral("1"), QStringLiteral("--probe-wait"), QStringLiteral("2"),
+             QStringLiteral("--offair-check"), QStringLiteral("2"), QStringLiteral("--seconds"),
+             QStringLiteral("16"), QStringLiteral("10001")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const QStringList seen = healthLines(run);
+        const QString shown = seen.join(QLatin1Char(' '));
+        const int offAir = seen.indexOf(QStringLiteral("offair"));
+        QVERIFY2(offAir > 0, qPrintable(shown));
+        QVERIFY2(seen.indexOf(QStringLiteral("reconnecting"), offAir) > offAir, qPrintable(shown));
+        // A second chat connection: the silent one was replaced.
+        QVERIFY2(sim.waitForLog(QRegularExpression(QStringLiteral("^\\S+ chat #2 connected"))),
+                 qPrintable(shown));
     }
 
     // qxsim closes every chat connection after 2 s: qxroom connects again, joins again and the

@@ -221,6 +221,66 @@ private slots:
         QCOMPARE(h.TakeGapSeconds(), 32);  // from the last frame at 50 s
     }
 
+    // A probe unanswered off the air, or during the lookup after a reconnect, gives the open
+    // connection up just as it does while joined: the next step is a new connection, never one
+    // more lookup on the silent one.
+    void silentLinkIsGivenUpInEveryState() {
+        runRows({
+            {Ev::Wanted, 0, S::Lost, 0, 0, Step::None, 0},
+            {Ev::Joined, 0, S::Connected, 0, 0, Step::None, 0},
+            {Ev::OffAir, 60'000, S::OffAir, 0, 60000, Step::CheckLive, 0},
+            {Ev::Probe, 61'000, S::OffAir, 0, 60000, Step::CheckLive, 0},
+            {Ev::ProbeUnanswered, 80'999, S::OffAir, 0, 60000, Step::CheckLive, 0},  // not yet
+            {Ev::ProbeUnanswered, 81'000, S::Reconnecting, 1, 1000, Step::Connect, 0},
+            // The new link is up; the lookup that finds the room again goes with a probe.
+            {Ev::ConnectOk, 82'000, S::Reconnecting, 1, 0, Step::None, 0},
+            {Ev::Probe, 82'000, S::Reconnecting, 1, 0, Step::None, 0},
+            {Ev::LookupSlow, 97'000, S::Reconnecting, 2, 2000, Step::CheckLive, 0},
+            {Ev::ProbeUnanswered, 102'000, S::Reconnecting, 3, 4000, Step::Connect, 0},
+            // A link that is down already has nothing to give up.
+            {Ev::Probe, 103'000, S::Reconnecting, 3, 4000, Step::Connect, 0},
+            {Ev::ProbeUnanswered, 130'000, S::Reconnecting, 3, 4000, Step::Connect, 0},
+        });
+        LinkHealth h([] { return 0.0; });
+        h.Wanted(0);
+        h.RoomJoined(0);
+        h.LookupOffAir(1000);
+        h.ProbeSent(2000);
+        QVERIFY(!h.ProbeUnanswered(21'999));
+        QVERIFY(h.ProbeUnanswered(22'000));  // given up, though the state changed from off air
+        QVERIFY(!h.LinkUp());
+    }
+
+    // "Connected since" is the last join while connected; the reconnect count and that time
+    // belong to one session and start again after a logout.
+    void connectedSinceAndReconnectsPerSession() {
+        LinkHealth h([] { return 0.0; });
+        h.Wanted(0);
+        QCOMPARE(h.ConnectedSinceMs(), -1);
+        h.RoomJoined(500);
+        QCOMPARE(h.ConnectedSinceMs(), 500);
+        h.FrameReceived(9000);
+        QCOMPARE(h.ConnectedSinceMs(), 500);
+        h.Dropped(10'000);
+        QCOMPARE(h.ConnectedSinceMs(), -1);
+        h.ConnectOk(11'000);
+        QCOMPARE(h.ConnectedSinceMs(), -1);
+        h.RoomJoined(12'000);
+        QCOMPARE(h.ConnectedSinceMs(), 12'000);
+        h.LookupOffAir(20'000);
+        QCOMPARE(h.ConnectedSinceMs(), -1);
+        h.RoomJoined(30'000);
+        QCOMPARE(h.ConnectedSinceMs(), 30'000);
+        QCOMPARE(h.Reconnects(), 2);
+        h.Logout(40'000);
+        QCOMPARE(h.ConnectedSinceMs(), -1);
+        QCOMPARE(h.Reconnects(), 0);
+        h.Wanted(50'000);
+        h.RoomJoined(51'000);
+        QCOMPARE(h.Reconnects(), 0);
+        QCOMPARE(h.ConnectedSinceMs(), 51'000);
+    }
+
     void names() {
         QCOMPARE(LinkStateName(LinkState::Connected), "connected");
         QCOMPARE(LinkStateName(LinkState::Reconnecting), "reconnecting");

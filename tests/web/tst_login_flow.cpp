@@ -282,6 +282,117 @@ private slots:
         QCOMPARE(lastState(), int(LinkState::Lost));  // nobody wants the room: no retry
     }
 
+    // An open connection that answers nothing is closed and replaced in every state that waits
+    // on it: the first lookup, off the air, and the lookup that finds the room again after a
+    // reconnect.
+    void silentLinkIsReplaced_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the first lookup") << QStringLiteral("first lookup");
+        QTest::newRow("off the air") << QStringLiteral("off air");
+        QTest::newRow("a rejoin's lookup") << QStringLiteral("rejoin lookup");
+    }
+    void silentLinkIsReplaced() {
+        QFETCH(QString, where);
+        Fixture f;
+        f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
+        f.server.route("/mlbs/getmoblink", {200, R"({"data":["127.0.0.1:7"]})", false});
+        f.flow->SetFetchPortrait(false);
+        // A probe every 200 ms, the link lost after 300 ms of silence.
+        f.flow->SetProbeTiming(200, 300, 60000);
+        QSignalSpy states(f.flow.get(), &LoginFlow::linkStateChanged);
+        const auto live = liveInfo(1, 31, 41);
+        const auto offAirInfo = liveInfo(0, 31, 41);
+        const auto accepted = joinAnswer(0);
+        // Packets as the feed hands them: every one is a frame received.
+        const auto arrive = [&f](const netpacket::PacketBase& packet) {
+            f.flow->onRoomPacket(RoomArrival{0, 0, &packet});
+        };
+        const auto connects = [&f] {
+            return int(f.room.snapshot().filter(QStringLiteral("connect ")).size());
+        };
+
+        f.flow->OnLinkStatus(kLinkJoined);  // the link is up before the login
+        QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        if (where == QStringLiteral("first lookup")) {
+            // No user information comes: the first connect, then the one that replaces it.
+            QTRY_VERIFY_WITH_TIMEOUT(connects() >= 2, 5000);
+            QCOMPARE(states.last()[0].toInt(), int(LinkState::Reconnecting));
+            QVERIFY(f.room.snapshot().contains(QStringLiteral("count")));  // the probe
+            return;
+        }
+        QTRY_COMPARE(AssistantLogic::Instance()->GetUid(), 501);
+        QTRY_COMPARE(connects(), 1);  // the first connect, from the lookup's answer
+        // From the join on, probes go out every 200 ms: the case's state follows at once.
+        arrive(live);
+        arrive(accepted);
+        QVERIFY(f.flow->IsJoined());
+        if (where == QStringLiteral("off air")) {
+            f.flow->RunLookup();  // the minute's check: the host has gone
+            arrive(offAirInfo);
+            QCOMPARE(states.last()[0].toInt(), int(LinkState::OffAir));
+        } else {
+            f.flow->OnLinkStatus(kLinkLost);
+            QTRY_COMPARE_WITH_TIMEOUT(connects(), 2, 5000);
+            f.flow->OnLinkStatus(kLinkJoined);  // up again: its lookup waits for answers
+            QCOMPARE(states.last()[0].toInt(), int(LinkState::Reconnecting));
+        }
+        const int before = connects();
+        QTRY_VERIFY_WITH_TIMEOUT(connects() > before, 5000);
+        QCOMPARE(states.last()[0].toInt(), int(LinkState::Reconnecting));
+        QVERIFY(f.room.snapshot().contains(QStringLiteral("count")));  // the probe
+    }
+
+    // Nothing reopens a session that ended: a join answer that arrives after a logout, or one
+    // nobody asked for after "not live", opens nothing, and a rejoin's lookup still waiting on the
+    // link at the logout never ends in the time-out page later.
+    void nothingReopensAfterTheEnd_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("join sent") << QStringLiteral("join sent");
+        QTest::newRow("a rejoin's lookup") << QStringLiteral("rejoin lookup");
+        QTest::newRow("not live") << QStringLiteral("not live");
+    }
+    void nothingReopensAfterTheEnd() {
+        QFETCH(QString, before);
+        Fixture f;
+        f.server.route("/user/10001/?format=json", {200, R"({"uinfo":{"uid":501}})", false});
+        f.flow->SetFetchPortrait(false);
+        QSignalSpy joined(f.flow.get(), &LoginFlow::joinAccepted);
+        QSignalSpy rejoined(f.flow.get(), &LoginFlow::rejoined);
+        QSignalSpy timedOut(f.flow.get(), &LoginFlow::timedOut);
+        QSignalSpy answered(f.flow.get(), &LoginFlow::lookupAnswered);
+        StatusSeen status;
+        const auto live = liveInfo(1, 31, 41);
+        const auto offAir = liveInfo(0, 31, 41);
+        const auto accepted = joinAnswer(0);
+
+        QVERIFY(f.flow->Start(QStringLiteral("10001")));
+        QTRY_COMPARE(answered.count(), 1);
+        if (before == QStringLiteral("join sent")) {
+            f.flow->OnPacket(&live);
+        } else if (before == QStringLiteral("rejoin lookup")) {
+            f.flow->OnPacket(&live);
+            f.flow->OnPacket(&accepted);
+            f.flow->OnLinkStatus(kLinkLost);
+            f.flow->OnLinkStatus(kLinkJoined);  // the lookup runs again
+            // Its web part is answered; the rest waits on the link when the host logs out.
+            QTRY_COMPARE(answered.count(), 2);
+        } else {
+            f.flow->OnPacket(&offAir);
+        }
+        f.flow->SetLookupTimeoutMs(300);  // a running time-out starts again, with 300 ms
+        const int joins = int(joined.count());
+        const int loggedIn = int(status.seen.count(kLoginStatusLoggedIn));
+        AssistantLogic::Instance()->sigLoginStatus(kLoginStatusLoggedOut);
+        f.flow->OnPacket(&accepted);  // late, or for nobody
+        QVERIFY(!f.flow->IsJoined());
+        QVERIFY(!f.flow->IsActive());
+        QCOMPARE(joined.count(), joins);
+        QCOMPARE(rejoined.count(), 0);
+        QCOMPARE(status.seen.count(kLoginStatusLoggedIn), loggedIn);
+        QCOMPARE(f.flow->Health().State(), LinkState::Lost);
+        QVERIFY(!timedOut.wait(800));
+    }
+
     void outcomes_data() {
         QTest::addColumn<QString>("lookupAnswer");  // empty: the lookup host does not resolve
         QTest::addColumn<int>("alive");             // -1: no live-state packet

@@ -286,8 +286,8 @@ private slots:
         QCOMPARE(none.price, 0);
     }
 
-    // The first server of a lookup is kept and connected to; after a drop the known address is
-    // reused without a new lookup.
+    // A lookup's whole answer is kept in its order and the first server connected to; after a
+    // drop the known address is reused without a new lookup.
     void chatServerLookup() {
         LoopbackHttpServer server;
         server.route("/mlbs/getmoblink",
@@ -299,7 +299,8 @@ private slots:
         proxy.ConnectChatServer();
         QVERIFY(waitFor([&] { return room.snapshot().size() == 1; }));
         QCOMPARE(room.snapshot()[0], std::string("connect 10.0.0.1:8080"));
-        QCOMPARE(proxy.ServerAddresses(), (std::vector<std::string>{"10.0.0.1:8080"}));
+        QCOMPARE(proxy.ServerAddresses(),
+                 (std::vector<std::string>{"10.0.0.1:8080", "10.0.0.2:80"}));
 
         proxy.OnLinkStatus(kLinkJoined, "");
         QVERIFY(proxy.IsConnected());
@@ -310,6 +311,40 @@ private slots:
         QCOMPARE(room.snapshot().size(), std::size_t(2));
         QCOMPARE(room.snapshot()[1], std::string("connect 10.0.0.1:8080"));
         QCOMPARE(server.count("/mlbs/getmoblink"), 1);
+    }
+
+    // A reconnect walks the lookup's whole answer by its server index: a lookup answering
+    // [dead, live] reaches the live one once the index has moved on, and past the end the walk
+    // starts again from the first.
+    void reconnectWalksTheWholeAnswer() {
+        LoopbackHttpServer server;
+        server.route("/mlbs/getmoblink",
+                     {200, R"({"data":["127.0.0.1:9","127.0.0.1:7001"]})", false});
+        FakeRoom room;
+        NetworkProxy proxy(configFor(server), &room);
+        proxy.StartWorker();
+        struct Case {
+            const char* name;
+            int serverIndex;
+            bool lookUpFirst;
+            const char* connect;
+        } cases[] = {
+            {"nothing known: looked up, the first", 0, false, "connect 127.0.0.1:9"},
+            {"the first again", 0, false, "connect 127.0.0.1:9"},
+            {"the next, looked up again", 1, true, "connect 127.0.0.1:7001"},
+            {"the next, known", 1, false, "connect 127.0.0.1:7001"},
+            {"round to the first", 2, true, "connect 127.0.0.1:9"},
+            {"and the next again", 3, false, "connect 127.0.0.1:7001"},
+        };
+        int lookups = 0;
+        for (const Case& c : cases) {
+            const std::size_t before = room.snapshot().size();
+            proxy.Reconnect(1, 0, c.serverIndex, c.lookUpFirst);
+            QTRY_VERIFY2(room.snapshot().size() == before + 1, c.name);
+            QVERIFY2(room.snapshot().back() == c.connect, c.name);
+            if (c.lookUpFirst || before == 0) ++lookups;
+            QVERIFY2(server.count("/mlbs/getmoblink") == lookups, c.name);
+        }
     }
 
     // A lost link is connected again while a room is wanted, until the join is accepted.

@@ -144,14 +144,23 @@ private slots:
         QCOMPARE(found ? *found : -1, uid);
     }
 
+    // The whole answer is kept in its order: the later addresses are where a retry moves on to.
     void serverLookup() {
-        const auto two = FirstServerFromLookup(R"({"data":["10.0.0.1:8080","10.0.0.2:80"]})");
-        QVERIFY(two);
-        QCOMPARE(*two, std::string("10.0.0.1:8080"));
-        QCOMPARE(*FirstServerFromLookup(R"({"data":[5]})"), std::string());
-        QVERIFY(!FirstServerFromLookup(R"({"data":[]})"));
-        QVERIFY(!FirstServerFromLookup(R"({"data":"10.0.0.1:1"})"));
-        QVERIFY(!FirstServerFromLookup("not json"));
+        using List = std::vector<std::string>;
+        struct Case {
+            const char* body;
+            List servers;
+        } cases[] = {
+            {R"({"data":["10.0.0.1:8080","10.0.0.2:80"]})", {"10.0.0.1:8080", "10.0.0.2:80"}},
+            {R"({"data":["b:2","a:1","c:3"]})", {"b:2", "a:1", "c:3"}},  // not sorted
+            {R"({"data":[5,"","a:1",null,"b:2"]})", {"a:1", "b:2"}},     // texts only
+            {R"({"data":[5]})", {}},
+            {R"({"data":[]})", {}},
+            {R"({"data":"10.0.0.1:1"})", {}},
+            {R"({"code":0})", {}},
+            {"not json", {}},
+        };
+        for (const Case& c : cases) QVERIFY2(ServersFromLookup(c.body) == c.servers, c.body);
     }
 
     void splitHostPort() {
