@@ -1,9 +1,11 @@
 #pragma once
 // The feed's events as Qt signals, for consumers that take one kind at a time (history, pages,
-// meters), with the session's start and end and the link's gaps that the login flow tells. A gift
-// is only told when it went to the joined channel's host; link state changes come through the
-// feed too, in order with the packets.
+// meters), with what the login flow tells: the session's start and end, the link's health (a
+// LinkState), its gaps and the host's return. These last three reach every consumer (overlay,
+// history, page, qxroom) by this one route; no consumer listens to the flow for them. A gift is
+// only told when it went to the joined channel's host.
 
+#include "feed/link_state.h"
 #include "feed/room_feed.h"
 
 #include <QObject>
@@ -41,6 +43,9 @@ public:
     // thread, in order with the feed's batches.
     void TellSessionStarted(const RoomSession& session);
     void TellSessionEnded();
+    void TellLinkState(int state, int attempt, int retryMs) {
+        emit linkStateChanged(state, attempt, retryMs);
+    }
     void TellGap(int seconds) { emit gap(seconds); }
     void TellBackOnAir() { emit backOnAir(); }
     bool inSession() const { return m_inSession; }
@@ -51,7 +56,9 @@ signals:
     void entry(const RoomEntry& entry);
     void followerCount(int count);
     void viewerCount(int count);
-    void linkState(int status);  // a LinkStatus
+    void linkState(int status);  // the link's own status code (a LinkStatus), from the feed
+    // The link's health changed: a LinkState, the attempt number and the wait before the next try.
+    void linkStateChanged(int state, int attempt, int retryMs);
     void sessionStarted(const RoomSession& session);
     void sessionEnded();
     void gap(int seconds);  // after a rejoin: how long nothing arrived

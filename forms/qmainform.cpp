@@ -738,6 +738,9 @@ void QMainForm::setRoomEvents(RoomEvents* events) {
     if (!events) return;
     connect(events, &RoomEvents::sessionStarted, this,
             [this](const RoomSession&) { startSession(); });
+    connect(events, &RoomEvents::linkStateChanged, this, &QMainForm::showLinkState);
+    connect(events, &RoomEvents::gap, this, &QMainForm::addOutageLines);
+    connect(events, &RoomEvents::backOnAir, this, &QMainForm::addBackOnAirLine);
 }
 
 void QMainForm::setHistoryStore(HistoryStore* store) {

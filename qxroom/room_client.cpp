@@ -35,15 +35,18 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
     connect(&m_roomTimer, &QTimer::timeout, this,
             [this] { finish(kExitDone, QStringLiteral("time is up")); });
 
+    m_events = std::make_unique<RoomEvents>(&m_feed, [this](int saleId) {
+        const GiftRecord record = m_proxy.FindGift(saleId);
+        return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
+    });
+    // The link's health, gaps and the host's return reach the lines and the history through the
+    // events.
+    connect(&m_flow, &LoginFlow::linkStateChanged, m_events.get(), &RoomEvents::TellLinkState);
+    connect(&m_flow, &LoginFlow::gap, m_events.get(), &RoomEvents::TellGap);
+    connect(&m_flow, &LoginFlow::backOnAir, m_events.get(), &RoomEvents::TellBackOnAir);
     if (!options.historyFile.empty()) {
-        m_events = std::make_unique<RoomEvents>(&m_feed, [this](int saleId) {
-            const GiftRecord record = m_proxy.FindGift(saleId);
-            return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
-        });
         m_history = std::make_unique<HistoryStore>(QString::fromStdString(options.historyFile));
         m_history->attach(m_events.get());
-        connect(&m_flow, &LoginFlow::gap, m_events.get(), &RoomEvents::TellGap);
-        connect(&m_flow, &LoginFlow::backOnAir, m_events.get(), &RoomEvents::TellBackOnAir);
     }
 
     const int number = options.number;
@@ -69,13 +72,14 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
     });
     connect(&m_flow, &LoginFlow::joinAccepted, this, &RoomClient::onJoined);
     connect(&m_flow, &LoginFlow::rejoined, this, &RoomClient::onJoined);
-    connect(&m_flow, &LoginFlow::linkStateChanged, this, [this](int state, int attempt, int retry) {
-        if (!m_done) writeLine(LinkLine(LinkStateName(LinkState(state)), attempt, retry));
-    });
-    connect(&m_flow, &LoginFlow::gap, this, [this](int seconds) {
+    connect(m_events.get(), &RoomEvents::linkStateChanged, this,
+            [this](int state, int attempt, int retry) {
+                if (!m_done) writeLine(LinkLine(LinkStateName(LinkState(state)), attempt, retry));
+            });
+    connect(m_events.get(), &RoomEvents::gap, this, [this](int seconds) {
         if (!m_done) writeLine(GapLine(seconds));
     });
-    connect(&m_flow, &LoginFlow::backOnAir, this,
+    connect(m_events.get(), &RoomEvents::backOnAir, this,
             [] { tell(QStringLiteral("the host is live again")); });
 }
 
