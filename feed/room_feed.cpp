@@ -1,5 +1,6 @@
 #include "feed/room_feed.h"
 
+#include "core/assistant_logic.h"
 #include "feed/gui_thread.h"
 #include "link/room_service.h"
 #include "netpacket/packet_base.h"
@@ -9,6 +10,14 @@
 #include <algorithm>
 
 RoomFeed::RoomFeed(QObject* parent) : QObject(parent) {
+    m_scope = [] {
+        AssistantLogic* logic = AssistantLogic::Instance();
+        RoomScope scope;
+        int roomId = 0;
+        logic->GetRoom(&roomId, &scope.channelId);
+        scope.hostUid = logic->GetUid();
+        return scope;
+    };
     m_gatherTimer.setSingleShot(true);
     m_gatherTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_gatherTimer, &QTimer::timeout, this, &RoomFeed::deliver);
@@ -94,23 +103,32 @@ void RoomFeed::deliver() {
     }
     m_deferred = false;
     const std::size_t taken = m_ready.size();
+    std::deque<Arrival> arrived;
     {
         std::lock_guard<std::mutex> lock(m_inboxMutex);
-        for (Arrival& a : m_inbox) m_ready.push_back(std::move(a));
-        m_inbox.clear();
+        arrived.swap(m_inbox);
+    }
+    // Each arrival is read into its event here, once, for every subscriber.
+    const RoomScope scope = m_scope ? m_scope() : RoomScope();
+    for (Arrival& a : arrived) {
+        if (a.packet)
+            m_ready.push_back(MakeRoomEvent(
+                a.sid, a.cid, std::shared_ptr<const netpacket::PacketBase>(std::move(a.packet)),
+                scope, m_lookup));
+        else
+            m_ready.push_back(MakeLinkEvent(a.status));
     }
     if (m_ready.empty()) return;
 
     m_delivering = true;
-    // The packets just taken, shown ahead of their batches: a subscriber learns how many of its
+    // The events just made, shown ahead of their batches: a subscriber learns how many of its
     // lines are still to come (a storm of 10,000 is looked at once, cheaply, then drawn in turns).
     const std::size_t present = m_subscribers.size();
     for (std::size_t q = taken; q < m_ready.size(); ++q) {
-        const Arrival& a = m_ready[q];
-        if (!a.packet) continue;
-        const RoomArrival view{a.sid, a.cid, a.packet.get()};
+        const RoomEvent& event = *m_ready[q];
+        if (!event.packet) continue;
         for (std::size_t i = 0; i < present; ++i) {
-            if (m_subscribers[i]) m_subscribers[i]->onRoomQueued(view);
+            if (m_subscribers[i]) m_subscribers[i]->onRoomQueued(event);
         }
     }
     QElapsedTimer clock;
@@ -120,16 +138,11 @@ void RoomFeed::deliver() {
         if (m_subscribers[i]) m_subscribers[i]->onRoomBatchBegin();
     }
     while (!m_ready.empty()) {
-        // Out of the queue before anyone sees it, so it is freed exactly once whatever happens.
-        const Arrival current = std::move(m_ready.front());
+        // Out of the queue before anyone sees it: it lives on only in the subscribers that keep it.
+        const RoomEventPtr current = std::move(m_ready.front());
         m_ready.pop_front();
-        const RoomArrival view{current.sid, current.cid, current.packet.get()};
         for (std::size_t i = 0; i < present; ++i) {
-            if (!m_subscribers[i]) continue;
-            if (view.packet)
-                m_subscribers[i]->onRoomPacket(view);
-            else
-                m_subscribers[i]->onLinkStatus(current.status);
+            if (m_subscribers[i]) m_subscribers[i]->onRoomEvent(current);
         }
         if (clock.nsecsElapsed() > kBatchBudgetNs) break;
     }

@@ -1,28 +1,32 @@
 #pragma once
 // RoomFeed: the room's packets and link state changes on their way from the link thread to the
-// GUI thread.
+// GUI thread, read there once into room events (feed/room_event.h).
 //
 // The link thread hands every decoded packet to Push and every status to PushStatus (or through
 // the room service's signals); the feed owns a packet from then on. Both go into one inbox and,
-// only when the inbox was empty, one wake-up is posted to the GUI thread. There, after a short
-// gather (lines that trickle in are drawn together), the feed hands them out in arrival order to
-// every subscriber, in batches: onRoomBatchBegin, then onRoomPacket or onLinkStatus for each
-// arrival, then onRoomBatchEnd. Before that, when the GUI thread takes packets from the inbox,
-// every subscriber gets a look at each of them (onRoomQueued): a view that knows what is coming
-// can leave out the lines its 500-line clear would remove before they are ever painted. A batch
-// gives the GUI thread back after a time budget; the rest follows once the event loop has had its
-// turn. Subscribers only read a packet; it is freed after the last of them has seen it.
+// only when the inbox was empty, one wake-up is posted to the GUI thread. There the feed takes
+// them from the inbox and makes each into its one immutable event (a gift checked against the
+// room's scope and looked up in the catalogue once, for every consumer); after a short gather
+// (lines that trickle in are drawn together) it hands the events out in arrival order to every
+// subscriber, in batches: onRoomBatchBegin, then onRoomEvent for each, then onRoomBatchEnd.
+// Before that, as the events are made, every subscriber gets a look at each of them
+// (onRoomQueued): a view that knows what is coming can leave out the lines its 500-line clear
+// would remove before they are ever painted. A batch gives the GUI thread back after a time
+// budget; the rest follows once the event loop has had its turn. An event is shared and const: a
+// subscriber may keep it as long as it likes.
 //
 // Subscribe and Unsubscribe run on the GUI thread, also from inside a callback: a subscriber added
 // during a batch starts with the next batch; one removed is never called again, not even for the
 // end of the current batch. Destroying the feed frees every packet still queued.
 
 #include "core/sigslot.h"
+#include "feed/room_event.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,25 +37,16 @@ namespace netpacket {
 class PacketBase;
 }
 
-// One packet as the feed hands it out: read only, valid during the onRoomPacket call.
-struct RoomArrival {
-    int sid = 0;
-    int cid = 0;
-    const netpacket::PacketBase* packet = nullptr;
-};
-
 class RoomFeedSubscriber {
 public:
     virtual ~RoomFeedSubscriber() = default;
     /// GUI thread.
     virtual void onRoomBatchBegin() {}
-    /// GUI thread: `arrival` is queued and will be handed out (onRoomPacket) in a later batch, in
-    /// this order. The packet may only be read during the call.
-    virtual void onRoomQueued(const RoomArrival& arrival) { (void)arrival; }
-    /// GUI thread.
-    virtual void onRoomPacket(const RoomArrival& arrival) = 0;
-    /// GUI thread: the link's state changed (a LinkStatus), in order with the packets.
-    virtual void onLinkStatus(int status) { (void)status; }
+    /// GUI thread: `event` is queued and will be handed out (onRoomEvent) in a later batch, in
+    /// this order.
+    virtual void onRoomQueued(const RoomEvent& event) { (void)event; }
+    /// GUI thread: a packet's event or the link's state change (LinkChange), in arrival order.
+    virtual void onRoomEvent(const RoomEventPtr& event) = 0;
     /// GUI thread.
     virtual void onRoomBatchEnd() {}
 };
@@ -90,6 +85,12 @@ public:
     // Packets not yet handed out. GUI thread.
     int pendingCount() const;
     void setGatherMs(int ms) { m_gatherMs = ms; }
+    // What gifts are checked against, asked for as each event is made (GUI thread); by default
+    // the joined room and host that AssistantLogic holds.
+    void setScope(std::function<RoomScope()> scope) { m_scope = std::move(scope); }
+    // The gift catalogue; without one every sale id is unknown.
+    void setGiftLookup(GiftLookup lookup) { m_lookup = std::move(lookup); }
+    bool hasGiftLookup() const { return static_cast<bool>(m_lookup); }
 
 private:
     struct Arrival {
@@ -107,11 +108,13 @@ private:
     std::deque<Arrival> m_inbox;  // filled on the link thread, emptied on the GUI thread
 
     // GUI thread only.
-    std::deque<Arrival> m_ready;                     // taken from the inbox, not yet handed out
+    std::deque<RoomEventPtr> m_ready;                // taken from the inbox, not yet handed out
     std::vector<RoomFeedSubscriber*> m_subscribers;  // null: removed during a batch
     bool m_delivering = false;
     bool m_deferred = false;  // a delivery was asked for while a batch was running
     int m_gatherMs = kGatherMs;
     QTimer m_gatherTimer;
     QTimer m_continueTimer;
+    std::function<RoomScope()> m_scope;
+    GiftLookup m_lookup;
 };

@@ -19,15 +19,32 @@ bool EntryPasses(const DisplayFilters& f, int wealthLevel, const std::string& mo
     return f.showEnterFromGameCategory;
 }
 
-GiftDecision DecideGift(const DisplayFilters& f, int subCid, int toId, int joinedChannel,
-                        int hostUid, int num, int price, int bagValue) {
+namespace {
+
+GiftDecision DecidePrice(const DisplayFilters& f, bool forHost, std::int64_t total, int bagValue) {
     GiftDecision d;
-    d.total = static_cast<std::int64_t>(num) * price;
-    if (!GiftIsForHost(subCid, toId, joinedChannel, hostUid)) return d;
+    d.total = total;
+    if (!forHost) return d;
     if (!f.showFreeGift && d.total == 0 && bagValue == 0) return d;
     if (f.showGiftOnPrice && d.total <= f.giftPrice) return d;
     d.shown = true;
     return d;
+}
+
+}  // namespace
+
+GiftDecision DecideGift(const DisplayFilters& f, int subCid, int toId, int joinedChannel,
+                        int hostUid, int num, int price, int bagValue) {
+    return DecidePrice(f, GiftIsForHost(subCid, toId, joinedChannel, hostUid),
+                       static_cast<std::int64_t>(num) * price, bagValue);
+}
+
+GiftDecision DecideGift(const DisplayFilters& f, const GiftEvent& gift) {
+    return DecidePrice(f, gift.forHost, gift.value, gift.bagValue);
+}
+
+GiftDecision DecideHostGift(const DisplayFilters& f, int num, int price, int bagValue) {
+    return DecidePrice(f, true, static_cast<std::int64_t>(num) * price, bagValue);
 }
 
 QString ClientIconPath(const DisplayFilters& f, int clientType) {

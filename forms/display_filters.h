@@ -4,6 +4,7 @@
 // tried from a table.
 
 #include "core/display_settings.h"
+#include "feed/room_event.h"
 
 #include <QColor>
 #include <QString>
@@ -24,6 +25,10 @@ struct GiftDecision {
 // Channel and receiver must be the joined ones; then the free-gift and price filters.
 GiftDecision DecideGift(const DisplayFilters& f, int subCid, int toId, int joinedChannel,
                         int hostUid, int num, int price, int bagValue);
+// The same for a gift the feed has read: its host check and value are the event's.
+GiftDecision DecideGift(const DisplayFilters& f, const GiftEvent& gift);
+// Only the free-gift and price filters, for a gift known to be the host's (RoomEvents::gift).
+GiftDecision DecideHostGift(const DisplayFilters& f, int num, int price, int bagValue);
 
 // Pictures of a line; empty when the line carries none.
 QString ClientIconPath(const DisplayFilters& f, int clientType);

@@ -1,12 +1,9 @@
 #include "forms/gift_pane.h"
 
-#include "core/assistant_logic.h"
 #include "feed/gui_thread.h"
 #include "forms/display_filters.h"
 #include "forms/line_composer.h"
-#include "netpacket/packet_gift.h"
 #include "richview/rich_text_edit.h"
-#include "web/network_proxy.h"
 
 #include <QStackedWidget>
 
@@ -22,26 +19,21 @@ GiftPane::~GiftPane() {
 
 void GiftPane::onRoomBatchBegin() { m_batchOpen = false; }
 
-namespace {
-
-bool IsGift(int kind) { return kind == netpacket::kRecreationGift || kind == netpacket::kGameGift; }
-
-}  // namespace
-
-void GiftPane::onRoomQueued(const RoomArrival& arrival) {
-    if (!IsGift(arrival.packet->GetType())) return;
-    if (shown(*static_cast<const netpacket::packetGift*>(arrival.packet))) ++m_ahead;
+void GiftPane::onRoomQueued(const RoomEvent& event) {
+    const GiftEvent* gift = event.as<GiftEvent>();
+    if (gift && shown(*gift)) ++m_ahead;
 }
 
-void GiftPane::onRoomPacket(const RoomArrival& arrival) {
+void GiftPane::onRoomEvent(const RoomEventPtr& event) {
     QX_ASSERT_GUI_THREAD();
-    if (!IsGift(arrival.packet->GetType())) return;
+    const GiftEvent* gift = event->as<GiftEvent>();
+    if (!gift) return;
     if (!m_batchOpen) {
         m_batchOpen = true;
         m_writer.begin();
     }
     showView();
-    append(*static_cast<const netpacket::packetGift*>(arrival.packet));
+    append(*gift);
 }
 
 void GiftPane::showView() {
@@ -61,30 +53,20 @@ void GiftPane::onRoomBatchEnd() {
     m_writer.end();
 }
 
-bool GiftPane::shown(const netpacket::packetGift& packet) const {
-    AssistantLogic* logic = AssistantLogic::Instance();
-    int roomId = 0;
-    int channelId = 0;
-    logic->GetRoom(&roomId, &channelId);
-    const GiftRecord gift = NetworkProxy::Instance()->FindGift(packet.saleId);
-    return DecideGift(m_filters, packet.subCid, packet.toId, channelId, logic->GetUid(), packet.num,
-                      gift.price, gift.goldIngotBag)
-        .shown;
-}
+bool GiftPane::shown(const GiftEvent& gift) const { return DecideGift(m_filters, gift).shown; }
 
-void GiftPane::append(const netpacket::packetGift& packet) {
-    if (!shown(packet)) return;
+void GiftPane::append(const GiftEvent& gift) {
+    if (!shown(gift)) return;
     // A gift line that the ones queued behind it would clear before it is painted.
     if (m_ahead > 0) --m_ahead;
     if (m_writer.nextIsCleared(m_ahead)) {
         m_writer.passOver();
         return;
     }
-    const GiftRecord gift = NetworkProxy::Instance()->FindGift(packet.saleId);
     GiftLineData g;
-    g.fromNick = packet.fromNick;
-    g.giftName = gift.name;
-    g.saleId = gift.saleId;
-    g.num = packet.num;
+    g.fromNick = gift.fromNick;
+    g.giftName = gift.giftName;
+    g.saleId = gift.inCatalogue ? gift.saleId : 0;
+    g.num = gift.num;
     m_writer.appendLine(ComposeGiftLine(g));
 }

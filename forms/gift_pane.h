@@ -10,9 +10,6 @@
 struct DisplayFilters;
 class QRichTextEdit;
 class QStackedWidget;
-namespace netpacket {
-class packetGift;
-}
 
 class GiftPane : public RoomFeedSubscriber {
 public:
@@ -27,9 +24,9 @@ public:
     /// GUI thread.
     void onRoomBatchBegin() override;
     /// GUI thread: counts the gift lines still to come.
-    void onRoomQueued(const RoomArrival& arrival) override;
+    void onRoomQueued(const RoomEvent& event) override;
     /// GUI thread: gifts only; the batch's gifts share one edit block.
-    void onRoomPacket(const RoomArrival& arrival) override;
+    void onRoomEvent(const RoomEventPtr& event) override;
     /// GUI thread.
     void onRoomBatchEnd() override;
 
@@ -40,8 +37,8 @@ public:
     int linesWritten() const { return m_writer.linesWritten(); }
 
 private:
-    bool shown(const netpacket::packetGift& packet) const;
-    void append(const netpacket::packetGift& packet);
+    bool shown(const GiftEvent& gift) const;
+    void append(const GiftEvent& gift);
     void showView();
 
     RoomFeed* const m_feed;

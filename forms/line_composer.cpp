@@ -24,7 +24,7 @@ void AddImage(ComposedLine& line, const QString& path) {
 
 }  // namespace
 
-bool ChatLineShown(const netpacket::PublicChatMessage& m, const DisplayFilters& f) {
+bool ChatLineShown(const ChatMessage& m, const DisplayFilters& f) {
     return ChatPassesWealth(f, m.wealthLevel) && !StripPictureRefs(m.content).empty();
 }
 
@@ -32,9 +32,8 @@ bool EntryLineShown(const RoomEntry& e, const DisplayFilters& f) {
     return EntryPasses(f, e.wealthLevel, e.motive);
 }
 
-std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& m,
-                                            const std::string& vipLabel, const DisplayFilters& f,
-                                            ViewerMark mark) {
+std::optional<ComposedLine> ComposeChatLine(const ChatMessage& m, const std::string& vipLabel,
+                                            const DisplayFilters& f, ViewerMark mark) {
     if (!ChatPassesWealth(f, m.wealthLevel)) return std::nullopt;
     const std::string cleaned = StripPictureRefs(m.content);
     if (cleaned.empty()) return std::nullopt;

@@ -6,7 +6,6 @@
 #include "feed/room_events.h"
 #include "forms/display_filters.h"
 #include "forms/viewer_marks.h"
-#include "netpacket/packet_public_chat.h"
 
 #include <QString>
 #include <QTime>
@@ -50,14 +49,14 @@ inline constexpr int kNameChars = 7;
 inline constexpr int kTextRunChars = 30;
 
 // Whether Compose*Line makes a line of it: cheap, for counting the lines a queue will bring.
-bool ChatLineShown(const netpacket::PublicChatMessage& m, const DisplayFilters& f);
+bool ChatLineShown(const ChatMessage& m, const DisplayFilters& f);
 bool EntryLineShown(const RoomEntry& e, const DisplayFilters& f);
 
 // Nothing when the message is empty once its picture references are gone, or filtered out.
-// A chat message is read straight from its packet (PacketPublicChat::message); vipLabel is the
-// packet's. A viewer mark goes just before the name.
-std::optional<ComposedLine> ComposeChatLine(const netpacket::PublicChatMessage& m,
-                                            const std::string& vipLabel, const DisplayFilters& f,
+// A chat message is one of a ChatEvent's; vipLabel is the event's. A viewer mark goes just before
+// the name.
+std::optional<ComposedLine> ComposeChatLine(const ChatMessage& m, const std::string& vipLabel,
+                                            const DisplayFilters& f,
                                             ViewerMark mark = ViewerMark::None);
 std::optional<ComposedLine> ComposeEntryLine(const RoomEntry& e, const DisplayFilters& f);
 // The gift filters are DecideGift's; this only lays out a gift that is shown.

@@ -155,8 +155,7 @@ void PageFeed::onChat(const ChatLine& line) {
 
 void PageFeed::onGift(const RoomGift& gift) {
     if (!m_server.isListening()) return;
-    // The events only carry gifts to the joined channel's host, so the channel test is met.
-    if (!DecideGift(m_filters, 1, 1, 1, 1, gift.num, gift.unitPrice, gift.bagValue).shown) return;
+    if (!DecideHostGift(m_filters, gift.num, gift.unitPrice, gift.bagValue).shown) return;
     GiftLineData g;
     g.fromNick = gift.fromNick;
     g.giftName = gift.giftName;

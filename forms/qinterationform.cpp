@@ -12,7 +12,6 @@
 #include "forms/interaction_export.h"
 #include "forms/line_composer.h"
 #include "forms/qinterationlistwidget.h"
-#include "netpacket/packet_public_chat.h"
 #include "richview/rich_text_edit.h"
 #include "xmlui/factory_registry.h"
 #include "xmlui/xml_ui.h"
@@ -94,17 +93,16 @@ QInterationForm::~QInterationForm() {
     if (m_feed) m_feed->Unsubscribe(this);
 }
 
-void QInterationForm::onRoomPacket(const RoomArrival& arrival) {
+void QInterationForm::onRoomEvent(const RoomEventPtr& event) {
     QX_ASSERT_GUI_THREAD();
-    if (!isCounting() || arrival.packet->GetType() != netpacket::kPublicChat) return;
-    const auto& packet = static_cast<const netpacket::PacketPublicChat&>(*arrival.packet);
-    for (int i = 0; i < packet.messageCount(); ++i) {
-        const netpacket::PublicChatMessage msg = packet.message(i);
+    const ChatEvent* chat = event->as<ChatEvent>();
+    if (!isCounting() || !chat) return;
+    for (const ChatMessage& msg : chat->messages) {
         // The overlay's line for this message: what it does not show is not counted either.
-        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters);
+        const auto line = ComposeChatLine(msg, chat->vipLabel, m_filters);
         if (!line) continue;
         for (int kind : InteractionKinds(m_filters, line->plainText))
-            feed(line->cleanedText, Utf8ToWide(msg.nickname), msg.vipChatType, packet.vipLabel,
+            feed(line->cleanedText, Utf8ToWide(msg.nickname), msg.vipChatType, chat->vipLabel,
                  kind);
     }
 }

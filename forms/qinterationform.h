@@ -46,7 +46,7 @@ public:
 
     // The feed's packets, on the GUI thread: while counting, each chat line that passes the
     // display filters is handed to feed() once per interaction kind it matches.
-    void onRoomPacket(const RoomArrival& arrival) override;
+    void onRoomEvent(const RoomEventPtr& event) override;
 
     bool isCounting() const;
     int skin() const { return m_skin; }

@@ -146,6 +146,8 @@ QLoginForm::QLoginForm(QWidget* parent)
         showPage(ResultPage);
     });
     connect(m_flow, &LoginFlow::joinAccepted, this, &QLoginForm::onJoinAccepted);
+    // The link's health, gaps and the host's return reach every consumer through the events.
+    connect(m_flow, &LoginFlow::linkStateChanged, m_events.get(), &RoomEvents::TellLinkState);
     connect(m_flow, &LoginFlow::gap, m_events.get(), &RoomEvents::TellGap);
     connect(m_flow, &LoginFlow::backOnAir, m_events.get(), &RoomEvents::TellBackOnAir);
 
@@ -266,9 +268,6 @@ void QLoginForm::onJoinAccepted() {
 
 void QLoginForm::watchLink(QMainForm* overlay) {
     overlay->showLinkState(static_cast<int>(m_flow->Health().State()));
-    connect(m_flow, &LoginFlow::linkStateChanged, overlay, &QMainForm::showLinkState);
-    connect(m_flow, &LoginFlow::gap, overlay, &QMainForm::addOutageLines);
-    connect(m_flow, &LoginFlow::backOnAir, overlay, &QMainForm::addBackOnAirLine);
     overlay->setLinkInfoSource([this] {
         const LinkHealth& health = m_flow->Health();
         LinkLightInfo info;

@@ -5,7 +5,6 @@
 #include "core/settings_store.h"
 #include "core/text_utils.h"
 #include "feed/gui_thread.h"
-#include "feed/packet_routes.h"
 #include "feed/room_events.h"
 #include "forms/activity_sparkline.h"
 #include "forms/edge_resize.h"
@@ -28,9 +27,6 @@
 #include "forms/window_place_keeper.h"
 #include "history/history_store.h"
 #include "log/file_log.h"
-#include "netpacket/packet_enter_info.h"
-#include "netpacket/packet_public_chat.h"
-#include "netpacket/packet_replies.h"
 #include "richview/rich_text_edit.h"
 #include "web/link_health.h"
 #include "web/network_proxy.h"
@@ -304,23 +300,13 @@ void QMainForm::onRoomBatchBegin() {
     m_giftBefore = m_giftPane ? m_giftPane->linesWritten() : 0;
 }
 
-void QMainForm::onRoomQueued(const RoomArrival& arrival) {
-    const netpacket::PacketBase* packet = arrival.packet;
-    switch (packet->GetType()) {
-        case netpacket::kPublicChat: {
-            const auto& chat = *static_cast<const netpacket::PacketPublicChat*>(packet);
-            for (int i = 0; i < chat.messageCount(); ++i)
-                if (ChatLineShown(chat.message(i), m_filters)) ++m_chatAhead;
-            break;
-        }
-        case netpacket::kEnterInfo: {
-            const auto& entry = *static_cast<const netpacket::PacketEnterInfo*>(packet);
-            for (std::size_t i = 0; i < entry.names.size(); ++i)
-                if (EntryLineShown(EntryAt(entry, i), m_filters)) ++m_chatAhead;
-            break;
-        }
-        default:
-            break;
+void QMainForm::onRoomQueued(const RoomEvent& event) {
+    if (const ChatEvent* chat = event.as<ChatEvent>()) {
+        for (const ChatMessage& m : chat->messages)
+            if (ChatLineShown(m, m_filters)) ++m_chatAhead;
+    } else if (const EntryEvent* entries = event.as<EntryEvent>()) {
+        for (const RoomEntry& e : entries->entries)
+            if (EntryLineShown(e, m_filters)) ++m_chatAhead;
     }
 }
 
@@ -332,38 +318,28 @@ bool QMainForm::chatLinePassedOver() {
     return true;
 }
 
-void QMainForm::onRoomPacket(const RoomArrival& arrival) {
+void QMainForm::onRoomEvent(const RoomEventPtr& event) {
     QX_ASSERT_GUI_THREAD();
-    const netpacket::PacketBase* packet = arrival.packet;
-    const int kind = packet->GetType();
-    if (!IsRoomTraffic(kind)) return;  // the login flow's
-    if (kind == netpacket::kFollowInfo) {
-        const auto* follow = static_cast<const netpacket::PacketFollowInfo*>(packet);
+    if (const FollowerCountEvent* follow = event->as<FollowerCountEvent>()) {
         if (m_userAmountLabel) {
-            m_userAmountLabel->setText(FollowerText(follow->followerCount));
+            m_userAmountLabel->setText(FollowerText(follow->count));
             m_userAmountLabel->show();
         }
         return;
     }
+    if (!event->isRoomTraffic()) return;  // the login's, and the link's changes
     // Every line of a batch goes into one edit block.
     if (!m_batchOpen) {
         m_batchOpen = true;
         if (m_chatWriter) m_chatWriter->begin();
     }
-    if (kind == netpacket::kPublicChat)
-        m_activity.add(m_activityClock(),
-                       static_cast<const netpacket::PacketPublicChat*>(packet)->messageCount());
-    switch (kind) {
-        case netpacket::kPublicChat:
-            switchChatPane();
-            _appendPublicChat(*static_cast<const netpacket::PacketPublicChat*>(packet));
-            break;
-        case netpacket::kEnterInfo:
-            switchChatPane();
-            _appendEnterInfo(*static_cast<const netpacket::PacketEnterInfo*>(packet));
-            break;
-        default:
-            break;
+    if (const ChatEvent* chat = event->as<ChatEvent>()) {
+        m_activity.add(m_activityClock(), static_cast<int>(chat->messages.size()));
+        switchChatPane();
+        _appendPublicChat(*chat);
+    } else if (const EntryEvent* entries = event->as<EntryEvent>()) {
+        switchChatPane();
+        _appendEnterInfo(*entries);
     }
 }
 
@@ -420,20 +396,18 @@ void QMainForm::switchChatPane() {
     if (m_chatStack) m_chatStack->setCurrentIndex(1);
 }
 
-void QMainForm::_appendPublicChat(const netpacket::PacketPublicChat& packet) {
-    for (int i = 0; i < packet.messageCount(); ++i) {
-        const netpacket::PublicChatMessage msg = packet.message(i);
+void QMainForm::_appendPublicChat(const ChatEvent& chat) {
+    for (const ChatMessage& msg : chat.messages) {
         if (!ChatLineShown(msg, m_filters) || chatLinePassedOver()) continue;
         const ViewerMark mark = m_viewerMarks.markFor(Utf8ToWide(msg.nickname));
-        const auto line = ComposeChatLine(msg, packet.vipLabel, m_filters, mark);
+        const auto line = ComposeChatLine(msg, chat.vipLabel, m_filters, mark);
         if (!line) continue;
         if (m_chatWriter) m_chatWriter->appendLine(*line);
     }
 }
 
-void QMainForm::_appendEnterInfo(const netpacket::PacketEnterInfo& packet) {
-    for (std::size_t i = 0; i < packet.names.size(); ++i) {
-        const RoomEntry entry = EntryAt(packet, i);
+void QMainForm::_appendEnterInfo(const EntryEvent& entries) {
+    for (const RoomEntry& entry : entries.entries) {
         if (!EntryLineShown(entry, m_filters) || chatLinePassedOver()) continue;
         const auto line = ComposeEntryLine(entry, m_filters);
         if (line && m_chatWriter) m_chatWriter->appendLine(*line);
@@ -789,6 +763,9 @@ void QMainForm::setRoomEvents(RoomEvents* events) {
     if (!events) return;
     connect(events, &RoomEvents::sessionStarted, this,
             [this](const RoomSession&) { startSession(); });
+    connect(events, &RoomEvents::linkStateChanged, this, &QMainForm::showLinkState);
+    connect(events, &RoomEvents::gap, this, &QMainForm::addOutageLines);
+    connect(events, &RoomEvents::backOnAir, this, &QMainForm::addBackOnAirLine);
 }
 
 void QMainForm::setHistoryStore(HistoryStore* store) {

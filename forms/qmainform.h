@@ -42,10 +42,6 @@ class QXmlMenuEx;
 }
 class RoomEvents;
 struct RoomSession;
-namespace netpacket {
-class PacketPublicChat;
-class PacketEnterInfo;
-}  // namespace netpacket
 
 class HistoryStore;
 
@@ -68,8 +64,8 @@ public:
     // The feed's batches, on the GUI thread: chat and entries become lines, the follower count
     // the label; gifts are the gift pane's, the login's packets are passed over.
     void onRoomBatchBegin() override;
-    void onRoomQueued(const RoomArrival& arrival) override;
-    void onRoomPacket(const RoomArrival& arrival) override;
+    void onRoomQueued(const RoomEvent& event) override;
+    void onRoomEvent(const RoomEventPtr& event) override;
     void onRoomBatchEnd() override;
 
     bool isFixed() const { return m_fixed; }
@@ -175,8 +171,8 @@ private:
     void pinFromMenu();
     void merge();
     void restyleBackground();
-    void _appendPublicChat(const netpacket::PacketPublicChat& packet);
-    void _appendEnterInfo(const netpacket::PacketEnterInfo& packet);
+    void _appendPublicChat(const ChatEvent& chat);
+    void _appendEnterInfo(const EntryEvent& entries);
     bool chatLinePassedOver();
     void switchChatPane();
     void updateActivity();

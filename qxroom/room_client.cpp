@@ -1,11 +1,9 @@
 #include "qxroom/room_client.h"
 
 #include "core/assistant_logic.h"
-#include "feed/packet_routes.h"
 #include "feed/room_events.h"
 #include "history/history_store.h"
 #include "link/room_service.h"
-#include "netpacket/packet_base.h"
 #include "qxroom/json_lines.h"
 
 #include <cstdio>
@@ -37,15 +35,18 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
     connect(&m_roomTimer, &QTimer::timeout, this,
             [this] { finish(kExitDone, QStringLiteral("time is up")); });
 
+    m_events = std::make_unique<RoomEvents>(&m_feed, [this](int saleId) {
+        const GiftRecord record = m_proxy.FindGift(saleId);
+        return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
+    });
+    // The link's health, gaps and the host's return reach the lines and the history through the
+    // events.
+    connect(&m_flow, &LoginFlow::linkStateChanged, m_events.get(), &RoomEvents::TellLinkState);
+    connect(&m_flow, &LoginFlow::gap, m_events.get(), &RoomEvents::TellGap);
+    connect(&m_flow, &LoginFlow::backOnAir, m_events.get(), &RoomEvents::TellBackOnAir);
     if (!options.historyFile.empty()) {
-        m_events = std::make_unique<RoomEvents>(&m_feed, [this](int saleId) {
-            const GiftRecord record = m_proxy.FindGift(saleId);
-            return CatalogueGift{record.saleId, record.name, record.price, record.goldIngotBag};
-        });
         m_history = std::make_unique<HistoryStore>(QString::fromStdString(options.historyFile));
         m_history->attach(m_events.get());
-        connect(&m_flow, &LoginFlow::gap, m_events.get(), &RoomEvents::TellGap);
-        connect(&m_flow, &LoginFlow::backOnAir, m_events.get(), &RoomEvents::TellBackOnAir);
     }
 
     const int number = options.number;
@@ -71,13 +72,14 @@ RoomClient::RoomClient(const RoomOptions& options, std::FILE* out)
     });
     connect(&m_flow, &LoginFlow::joinAccepted, this, &RoomClient::onJoined);
     connect(&m_flow, &LoginFlow::rejoined, this, &RoomClient::onJoined);
-    connect(&m_flow, &LoginFlow::linkStateChanged, this, [this](int state, int attempt, int retry) {
-        if (!m_done) writeLine(LinkLine(LinkStateName(LinkState(state)), attempt, retry));
-    });
-    connect(&m_flow, &LoginFlow::gap, this, [this](int seconds) {
+    connect(m_events.get(), &RoomEvents::linkStateChanged, this,
+            [this](int state, int attempt, int retry) {
+                if (!m_done) writeLine(LinkLine(LinkStateName(LinkState(state)), attempt, retry));
+            });
+    connect(m_events.get(), &RoomEvents::gap, this, [this](int seconds) {
         if (!m_done) writeLine(GapLine(seconds));
     });
-    connect(&m_flow, &LoginFlow::backOnAir, this,
+    connect(m_events.get(), &RoomEvents::backOnAir, this,
             [] { tell(QStringLiteral("the host is live again")); });
 }
 
@@ -111,7 +113,7 @@ void RoomClient::start() {
     m_proxy.ConnectChatServer();
 }
 
-void RoomClient::onLinkStatus(int code) {
+void RoomClient::onLinkChange(int code) {
     if (m_done) return;
     writeLine(StatusLine(code, RoomService::StatusName(code)));
     if (code == kLinkJoined && !m_started) {
@@ -129,12 +131,15 @@ void RoomClient::onLinkStatus(int code) {
     if (code == kLinkLost) tell(QStringLiteral("the chat link was lost; connecting again"));
 }
 
-void RoomClient::onRoomPacket(const RoomArrival& arrival) {
+void RoomClient::onRoomEvent(const RoomEventPtr& event) {
+    if (const LinkChange* change = event->as<LinkChange>()) {
+        onLinkChange(change->status);
+        return;
+    }
     if (m_done) return;
-    writeLine(PacketLine(arrival.sid, arrival.cid, *arrival.packet));
+    writeLine(PacketLine(event->sid, event->cid, *event->packet));
     // --count counts the room's own traffic, not the login's replies.
-    if (IsRoomTraffic(arrival.packet->GetType()) && m_options.count > 0 &&
-        ++m_printed >= m_options.count) {
+    if (event->isRoomTraffic() && m_options.count > 0 && ++m_printed >= m_options.count) {
         finish(kExitDone, QStringLiteral("packet count reached"));
     }
 }

@@ -42,8 +42,7 @@ public:
     void start();
 
     /// Main thread: the feed's statuses and packets.
-    void onLinkStatus(int code) override;
-    void onRoomPacket(const RoomArrival& arrival) override;
+    void onRoomEvent(const RoomEventPtr& event) override;
     /// Runs on the HTTP worker thread.
     void _onDownloadResult(std::string url, int result);
 
@@ -51,6 +50,7 @@ signals:
     void finished(int code);
 
 private:
+    void onLinkChange(int code);
     void onJoined();
     // Before the chat server was ever joined: connects to the next address of the lookup's
     // answer; false when every one has been tried.

@@ -2,20 +2,6 @@
 
 #include <algorithm>
 
-const char* LinkStateName(LinkState state) {
-    switch (state) {
-        case LinkState::Connected:
-            return "connected";
-        case LinkState::Reconnecting:
-            return "reconnecting";
-        case LinkState::OffAir:
-            return "offair";
-        case LinkState::Lost:
-            return "lost";
-    }
-    return "lost";
-}
-
 LinkHealth::LinkHealth(std::function<double()> unitRandom) : m_random(std::move(unitRandom)) {}
 
 bool LinkHealth::setState(LinkState state) {

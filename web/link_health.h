@@ -19,12 +19,10 @@
 //
 // Not thread-safe: one owner calls it on one thread (the GUI thread in the program).
 
+#include "feed/link_state.h"
+
 #include <cstdint>
 #include <functional>
-
-enum class LinkState { Connected, Reconnecting, OffAir, Lost };
-
-const char* LinkStateName(LinkState state);  // "connected", "reconnecting", "offair", "lost"
 
 class LinkHealth {
 public:

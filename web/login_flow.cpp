@@ -3,9 +3,7 @@
 #include "core/assistant_logic.h"
 #include "core/paths.h"
 #include "feed/gui_thread.h"
-#include "feed/packet_routes.h"
 #include "link/frame_ids.h"
-#include "netpacket/packet_replies.h"
 #include "web/image_ops.h"
 #include "web/network_proxy.h"
 #include "web/web_replies.h"
@@ -70,9 +68,10 @@ void LoginFlow::ListenToFeed(RoomFeed* feed) {
     if (m_feed) m_feed->Subscribe(this);
 }
 
-void LoginFlow::onRoomPacket(const RoomArrival& arrival) {
+void LoginFlow::onRoomEvent(const RoomEventPtr& event) {
+    if (!event->packet) return;  // a link change: the proxy tells those
     m_health.FrameReceived(now());
-    if (RouteOf(arrival.packet->GetType()) == PacketRoute::Login) OnPacket(arrival.packet);
+    if (!event->isRoomTraffic()) OnEvent(*event);
 }
 
 bool LoginFlow::Start(const QString& typedText) {
@@ -277,104 +276,104 @@ void LoginFlow::onProbeWaitOver() {
 
 bool LoginFlow::OnPacket(const netpacket::PacketBase* packet) {
     if (!packet) return false;
+    // Not owned: the event lives only for this call.
+    const std::shared_ptr<const netpacket::PacketBase> borrowed(std::shared_ptr<void>(), packet);
+    return OnEvent(*MakeRoomEvent(0, 0, borrowed, RoomScope(), GiftLookup()));
+}
+
+bool LoginFlow::OnEvent(const RoomEvent& event) {
     AssistantLogic* logic = AssistantLogic::Instance();
-    switch (packet->GetType()) {
-        case netpacket::kUserInfoRsp: {
-            const auto* info = static_cast<const netpacket::PacketUserInfoRsp*>(packet);
-            // Only the answer about the account our own lookup found goes on: a late answer to
-            // an earlier lookup, or a stray frame, would otherwise replace the host (and fetch
-            // a portrait and ask for a room) in the middle of a session.
-            if (!m_active || info->uid == 0 || info->uid != logic->GetUid()) return true;
-            HostInfo host;
-            host.uid = info->uid;
-            host.gender = info->gender;
-            host.nickname = info->nickname;
-            host.ptype = info->ptype;
-            host.purl = info->purl;
-            host.cuteid = info->cuteid;
-            host.sign = info->sign;
-            if (m_fetchPortrait) {
-                const QString round = CachedImagePath(info->cuteid);
-                const QString raw = round.left(round.size() - 4);  // without ".png"
-                if (m_proxy->DownloadToFile(info->purl, raw)) CircularPortrait(QImage(raw), round);
-            }
-            m_proxy->SendUids(frame::kSidLogin, frame::kCidLiveState, {info->uid});
-            if (m_proxy->Room()) m_proxy->Room()->RequestUserCount();
-            logic->SetHostInfo(host);
-            emit userInfoReceived();
-            return true;
+    if (const auto* info = event.as<UserInfoReply>()) {
+        // Only the answer about the account our own lookup found goes on: a late answer to
+        // an earlier lookup, or a stray frame, would otherwise replace the host (and fetch
+        // a portrait and ask for a room) in the middle of a session.
+        if (!m_active || info->uid == 0 || info->uid != logic->GetUid()) return true;
+        HostInfo host;
+        host.uid = info->uid;
+        host.gender = info->gender;
+        host.nickname = info->nickname;
+        host.ptype = info->ptype;
+        host.purl = info->purl;
+        host.cuteid = info->cuteid;
+        host.sign = info->sign;
+        if (m_fetchPortrait) {
+            const QString round = CachedImagePath(info->cuteid);
+            const QString raw = round.left(round.size() - 4);  // without ".png"
+            if (m_proxy->DownloadToFile(info->purl, raw)) CircularPortrait(QImage(raw), round);
         }
-        case netpacket::kLiveInfo: {
-            const auto* live = static_cast<const netpacket::PacketLiveInfo*>(packet);
-            if (m_liveCheckOnly && !m_liveAsked) {
-                // The probe's question: only a host gone off the air changes anything.
-                m_liveCheckOnly = false;
-                if (live->isAlive != 0 || !m_joined) return true;
-                // The probe goes on: a link that falls silent off the air is replaced too.
-                m_joined = false;
-                m_health.LookupOffAir(now());
-                report(true);
-                return true;
-            }
-            // A live state nobody asked for (a stray or malformed frame in a running session)
-            // would otherwise end the session's wish for a room, and the next dropped link
-            // would never be connected again.
-            if (!m_liveAsked) return true;
-            m_liveAsked = false;
-            if (live->isAlive != 0) {
-                m_health.LookupLive(now());
-                m_joinAsked = true;
-                if (m_proxy->Room()) m_proxy->Room()->JoinRoom(live->roomId, live->channelId);
-                logic->SetRoom(live->roomId, live->channelId);
-                m_joined = false;
-            } else if (m_hadRoom) {
-                // The host went off the air during the session: look again every minute.
-                m_timeout.stop();
-                m_joined = false;
-                m_health.LookupOffAir(now());
-                report(true);
-            } else {
-                finish();
-                emit notLive();
-                logic->sigLoginStatus(kLoginStatusNotLive);
-            }
-            return true;
-        }
-        case netpacket::kJoinChannelRsp: {
-            const auto* join = static_cast<const netpacket::PacketJoinChannelRsp*>(packet);
-            // A second answer to the same join, or one to a join nobody waits for any more (the
-            // host logged out meanwhile): a session must not open again by itself.
-            if (m_joined || !m_joinAsked) return true;
-            m_joinAsked = false;
-            if (join->needPassword != 0) {
-                finish();
-                emit roomLocked();
-                return true;
-            }
-            m_joined = true;
-            m_timeout.stop();
-            m_attemptGuard.stop();
-            const bool again = m_hadRoom;
-            m_hadRoom = true;
-            m_health.RoomJoined(now());
-            m_probe.start();
-            report(true);
-            const int gapSeconds = m_health.TakeGapSeconds();
-            if (gapSeconds >= 0) emit gap(gapSeconds);
-            if (m_health.TakeBackOnAir()) emit backOnAir();
-            if (again) {
-                // Nothing the host arranged changes: no login status, no new overlay.
-                emit rejoined();
-            } else {
-                emit joinAccepted();
-                logic->sigLoginStatus(kLoginStatusLoggedIn);
-            }
-            m_proxy->RequestFollowInfo(logic->GetUid());
-            return true;
-        }
-        default:
-            return false;
+        m_proxy->SendUids(frame::kSidLogin, frame::kCidLiveState, {info->uid});
+        if (m_proxy->Room()) m_proxy->Room()->RequestUserCount();
+        logic->SetHostInfo(host);
+        emit userInfoReceived();
+        return true;
     }
+    if (const auto* live = event.as<LiveStateReply>()) {
+        if (m_liveCheckOnly && !m_liveAsked) {
+            // The probe's question: only a host gone off the air changes anything.
+            m_liveCheckOnly = false;
+            if (live->isAlive != 0 || !m_joined) return true;
+            // The probe goes on: a link that falls silent off the air is replaced too.
+            m_joined = false;
+            m_health.LookupOffAir(now());
+            report(true);
+            return true;
+        }
+        // A live state nobody asked for (a stray or malformed frame in a running session)
+        // would otherwise end the session's wish for a room, and the next dropped link
+        // would never be connected again.
+        if (!m_liveAsked) return true;
+        m_liveAsked = false;
+        if (live->isAlive != 0) {
+            m_health.LookupLive(now());
+            m_joinAsked = true;
+            if (m_proxy->Room()) m_proxy->Room()->JoinRoom(live->roomId, live->channelId);
+            logic->SetRoom(live->roomId, live->channelId);
+            m_joined = false;
+        } else if (m_hadRoom) {
+            // The host went off the air during the session: look again every minute.
+            m_timeout.stop();
+            m_joined = false;
+            m_health.LookupOffAir(now());
+            report(true);
+        } else {
+            finish();
+            emit notLive();
+            logic->sigLoginStatus(kLoginStatusNotLive);
+        }
+        return true;
+    }
+    if (const auto* join = event.as<JoinReply>()) {
+        // A second answer to the same join, or one to a join nobody waits for any more (the
+        // host logged out meanwhile): a session must not open again by itself.
+        if (m_joined || !m_joinAsked) return true;
+        m_joinAsked = false;
+        if (join->needPassword != 0) {
+            finish();
+            emit roomLocked();
+            return true;
+        }
+        m_joined = true;
+        m_timeout.stop();
+        m_attemptGuard.stop();
+        const bool again = m_hadRoom;
+        m_hadRoom = true;
+        m_health.RoomJoined(now());
+        m_probe.start();
+        report(true);
+        const int gapSeconds = m_health.TakeGapSeconds();
+        if (gapSeconds >= 0) emit gap(gapSeconds);
+        if (m_health.TakeBackOnAir()) emit backOnAir();
+        if (again) {
+            // Nothing the host arranged changes: no login status, no new overlay.
+            emit rejoined();
+        } else {
+            emit joinAccepted();
+            logic->sigLoginStatus(kLoginStatusLoggedIn);
+        }
+        m_proxy->RequestFollowInfo(logic->GetUid());
+        return true;
+    }
+    return false;
 }
 
 void LoginFlow::OnLoginStatus(int status) {

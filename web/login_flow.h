@@ -83,12 +83,14 @@ public:
     // Handlers, on this object's thread.
     void OnLookupFinished(int result);  // the user lookup's transfer result
     void OnLinkStatus(int code);
-    // Takes the login's packets (user information, live state, join response) and returns true;
-    // returns false for every other kind. Never deletes the packet.
+    // Takes the login's replies (user information, live state, join response) and returns true;
+    // returns false for every other event.
+    bool OnEvent(const RoomEvent& event);
+    // The same for a bare packet, read into its event first (tests). Never deletes the packet.
     bool OnPacket(const netpacket::PacketBase* packet);
     void OnLoginStatus(int status);
-    /// GUI thread: the feed's packets; those routed to the login go to OnPacket.
-    void onRoomPacket(const RoomArrival& arrival) override;
+    /// GUI thread: the feed's events; the login's replies go to OnEvent.
+    void onRoomEvent(const RoomEventPtr& event) override;
 
     /// Runs on the HTTP worker thread.
     void _onDownloadResult(std::string url, int result);

@@ -180,7 +180,7 @@ public:
     }
 
     // GUI thread, after the overlay (subscribed earlier) has taken the batch.
-    void onRoomPacket(const RoomArrival&) override {}
+    void onRoomEvent(const RoomEventPtr&) override {}
     void onRoomBatchEnd() override {
         if (m_check) m_check();
     }

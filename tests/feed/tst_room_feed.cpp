@@ -32,24 +32,27 @@ std::unique_ptr<netpacket::PacketBase> Packet(int kind, int tag) {
     return std::make_unique<CountedPacket>(kind, tag);
 }
 
-int TagOf(const RoomArrival& a) { return static_cast<const CountedPacket*>(a.packet)->tag; }
+int TagOf(const RoomEvent& e) { return static_cast<const CountedPacket*>(e.packet.get())->tag; }
 
 // Writes down what it is handed: "b" batch begin, "e" batch end, "p<tag>" a packet, "s<code>" a
 // status; and runs an optional action on each packet.
 struct Recorder : RoomFeedSubscriber {
     std::vector<std::string> seen;
-    std::set<int> packets;                        // tags
-    const netpacket::PacketBase* last = nullptr;  // valid during its batch only
-    std::function<void(const RoomArrival&)> onPacket;
+    std::set<int> packets;            // tags
+    const RoomEvent* last = nullptr;  // not kept: valid during its batch only
+    std::function<void(const RoomEvent&)> onPacket;
 
     void onRoomBatchBegin() override { seen.push_back("b"); }
-    void onRoomPacket(const RoomArrival& a) override {
-        QVERIFY(packets.insert(TagOf(a)).second);  // never the same packet twice
-        last = a.packet;
-        seen.push_back("p" + std::to_string(TagOf(a)));
-        if (onPacket) onPacket(a);
+    void onRoomEvent(const RoomEventPtr& e) override {
+        if (const LinkChange* change = e->as<LinkChange>()) {
+            seen.push_back("s" + std::to_string(change->status));
+            return;
+        }
+        QVERIFY(packets.insert(TagOf(*e)).second);  // never the same packet twice
+        last = e.get();
+        seen.push_back("p" + std::to_string(TagOf(*e)));
+        if (onPacket) onPacket(*e);
     }
-    void onLinkStatus(int status) override { seen.push_back("s" + std::to_string(status)); }
     void onRoomBatchEnd() override { seen.push_back("e"); }
 
     std::vector<std::string> itemsOnly() const {
@@ -108,9 +111,9 @@ private slots:
         struct Ahead : Recorder {
             std::vector<int> queued;
             int queuedAtFirstPacket = -1;
-            void onRoomQueued(const RoomArrival& a) override { queued.push_back(TagOf(a)); }
+            void onRoomQueued(const RoomEvent& e) override { queued.push_back(TagOf(e)); }
         } r;
-        r.onPacket = [&r](const RoomArrival&) {
+        r.onPacket = [&r](const RoomEvent&) {
             if (r.queuedAtFirstPacket < 0) r.queuedAtFirstPacket = int(r.queued.size());
             std::this_thread::sleep_for(std::chrono::microseconds(20));  // several batches
         };
@@ -182,12 +185,12 @@ private slots:
         for (int i = 0; i < count; ++i) QCOMPARE(items[std::size_t(i)], "p" + std::to_string(i));
     }
 
-    // Every subscriber reads the same packet object; each is freed once, after the last reader,
+    // Every subscriber reads the same event object; each is freed once, after the last reader,
     // whatever the subscribers do during a batch.
     void freedOnceWhateverSubscribersDo() {
         struct Case {
             const char* name;
-            // Run from within the first subscriber's onRoomPacket on packet `tag` 2.
+            // Run from within the first subscriber's onRoomEvent on packet `tag` 2.
             std::function<void(RoomFeed&, Recorder& first, Recorder& second, Recorder& late)> act;
             std::vector<std::string> secondSees;
             std::vector<std::string> lateSees;
@@ -220,10 +223,10 @@ private slots:
         for (const Case& c : cases) {
             RoomFeed feed;
             Recorder first, second, late;
-            first.onPacket = [&](const RoomArrival& a) {
-                if (TagOf(a) == 2) c.act(feed, first, second, late);
+            first.onPacket = [&](const RoomEvent& e) {
+                if (TagOf(e) == 2) c.act(feed, first, second, late);
                 // The other subscriber (called first) read the very object this one reads.
-                if (TagOf(a) == 1) QVERIFY2(second.last == a.packet, c.name);
+                if (TagOf(e) == 1) QVERIFY2(second.last == &e, c.name);
             };
             feed.Subscribe(&second);
             feed.Subscribe(&first);

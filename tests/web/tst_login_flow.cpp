@@ -305,7 +305,9 @@ private slots:
         const auto accepted = joinAnswer(0);
         // Packets as the feed hands them: every one is a frame received.
         const auto arrive = [&f](const netpacket::PacketBase& packet) {
-            f.flow->onRoomPacket(RoomArrival{0, 0, &packet});
+            const std::shared_ptr<const netpacket::PacketBase> borrowed(std::shared_ptr<void>(),
+                                                                        &packet);
+            f.flow->onRoomEvent(MakeRoomEvent(0, 0, borrowed, RoomScope(), GiftLookup()));
         };
         const auto connects = [&f] {
             return int(f.room.snapshot().filter(QStringLiteral("connect ")).size());
